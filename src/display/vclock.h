@@ -1,0 +1,31 @@
+// The headless virtual clock. Time t counts quanta u = p/64, p being the retrace period
+// 800*449/25175000 s; t = 0 when playback starts. All comparisons are exact integers.
+#pragma once
+#include <cstdint>
+
+inline constexpr int64_t QUANTA_PER_RETRACE = 64;
+inline constexpr int64_t DOT_CLOCK_HZ = 25175000;   // retrace period p = DOTS_PER_FRAME / DOT_CLOCK_HZ
+inline constexpr int64_t DOTS_PER_FRAME = 800 * 449;
+
+extern bool headless;        // set by the command line: no window, no sound device
+
+int64_t vclock_now();
+// Moves t forward to new_t: runs the music hook (which renders the music and raises the sync
+// commands of rows starting in (old t, new t], injecting keys due before each row), then
+// injects the keys due up to new_t.
+void vclock_advance(int64_t new_t);
+void vclock_reset();
+// Registered by the player once playback starts.
+extern void (*vclock_music_hook)(int64_t old_t, int64_t new_t);
+// Registered by a capture sink: called at the start of every advance, before the music hook.
+extern void (*vclock_capture_hook)(int64_t old_t, int64_t new_t);
+
+// Exact comparisons between clock quanta, sample positions and key times in milliseconds.
+bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate);   // t*u >= sample/rate
+bool key_due_by_sample(int64_t key_ms, int64_t sample, int64_t rate);  // key_ms/1000 <= sample/rate
+bool key_due_by_quanta(int64_t key_ms, int64_t t);                     // key_ms/1000 <= t*u
+
+// Keys of --keys, queued at virtual times (milliseconds from playback start).
+void vclock_add_key(int code, int64_t at_ms);
+// Pushes every pending key due at or before sample/rate into the keyboard queue.
+void vclock_inject_keys_by_sample(int64_t sample, int64_t rate);

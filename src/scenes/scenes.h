@@ -1,0 +1,23 @@
+#pragma once
+
+void scene_01();
+void scene_02();
+void scene_03();
+void scene_04();
+void scene_05();
+void scene_06();
+void scene_07();
+void scene_08();
+void scene_09();
+void scene_10();
+void scene_11();
+void scene_12();
+void scene_13();
+void scene_14();
+void scene_15();
+void scene_16();
+void scene_17();
+void scene_18();
+void scene_19();
+void scene_20();
+void scene_21();

@@ -1,0 +1,17 @@
+#include "support/exit_catch.h"
+
+#include "display/vga.h"
+
+static void throw_exit(int status) { throw ProgramExit{status}; }
+
+void catch_program_exit() { exit_hook = throw_exit; }
+
+int exit_status_of(const std::function<void()>& fn) {
+  catch_program_exit();
+  try {
+    fn();
+  } catch (const ProgramExit& e) {
+    return e.status;
+  }
+  return -1;
+}

@@ -1,0 +1,73 @@
+// A writer of XM (Extended Module) files: one sample per instrument, 16-bit samples.
+// Used by the built-in song generator and by tests that need small modules.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace xm {
+
+inline constexpr uint8_t EFFECT_W = 32;   // the tracker's letter W: a sync command
+inline constexpr uint8_t KEY_OFF = 97;
+
+struct Sample {
+  std::string name;
+  std::vector<int16_t> data;
+  uint32_t loop_start = 0;      // in samples
+  uint32_t loop_length = 0;     // in samples; 0 = no loop
+  uint8_t loop_type = 0;        // 0 none, 1 forward, 2 ping-pong
+  uint8_t volume = 64;
+  int8_t finetune = 0;
+  uint8_t panning = 128;
+  int8_t relative_note = 0;
+};
+
+struct Envelope {
+  std::vector<std::pair<uint16_t, uint16_t>> points;   // (tick, value 0..64), at most 12
+  int sustain = -1;            // point index, -1 none
+  int loop_start = -1, loop_end = -1;
+};
+
+struct Instrument {
+  std::string name;
+  Sample sample;               // an instrument with empty data has no sample
+  Envelope volume_envelope;
+  Envelope panning_envelope;
+  uint16_t fadeout = 0;
+};
+
+struct Cell {
+  uint8_t note = 0;            // 1..96, 97 key off, 0 none
+  uint8_t instrument = 0;      // 1-based, 0 none
+  uint8_t volume = 0;          // volume column byte (0x10..0x50 set volume), 0 none
+  uint8_t effect = 0;
+  uint8_t param = 0;
+};
+
+struct Pattern {
+  int rows = 64;
+  int channels = 0;
+  std::vector<Cell> cells;     // rows * channels, row-major
+  Pattern() = default;
+  Pattern(int rows_, int channels_) : rows(rows_), channels(channels_), cells(size_t(rows_) * channels_) {}
+  Cell& at(int row, int channel) { return cells[size_t(row) * channels + channel]; }
+  const Cell& at(int row, int channel) const { return cells[size_t(row) * channels + channel]; }
+};
+
+struct Module {
+  std::string name = "retrace";
+  int channels = 8;
+  int restart = 0;
+  int speed = 6;               // ticks per row
+  int bpm = 125;
+  bool linear_frequencies = true;
+  std::vector<uint8_t> orders;
+  std::vector<Pattern> patterns;
+  std::vector<Instrument> instruments;
+};
+
+std::vector<uint8_t> write_module(const Module& module);
+bool save_module(const Module& module, const std::string& path);
+
+}  // namespace xm
