@@ -51,3 +51,10 @@ extern void (*realtime_wait_retrace)();
 // set (the window backend and the tests use it), else std::exit.
 [[noreturn]] void end_program(int status);
 extern void (*exit_hook)(int status);  // must not return
+
+// Closing the window or Ctrl+C: the flow notices the request at its next retrace wait or music
+// status read (check_close_request) and ends through the clean shutdown with status 255.
+#include <atomic>
+extern std::atomic<bool> close_requested;
+extern void (*close_hook)();   // set by the start-up code to shutdown_demo(1)
+void check_close_request();
