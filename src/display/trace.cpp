@@ -1,0 +1,67 @@
+#include "display/trace.h"
+
+#include <zlib.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "display/vga.h"
+
+namespace {
+std::mutex trace_mutex;
+FILE* trace_file = nullptr;
+FILE* dump_file = nullptr;
+}  // namespace
+
+uint32_t crc32_of(const uint8_t* data, size_t size) {
+  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
+}
+
+bool trace_open(const char* path) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (trace_file) std::fclose(trace_file);
+  trace_file = std::fopen(path, "w");
+  return trace_file != nullptr;
+}
+
+void trace_close() {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (trace_file) std::fclose(trace_file);
+  trace_file = nullptr;
+}
+
+bool trace_active() {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  return trace_file != nullptr;
+}
+
+void trace_line(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (!trace_file) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(trace_file, format, args);
+  va_end(args);
+  std::fputc('\n', trace_file);
+}
+
+bool dump_frames_open(const char* path) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (dump_file) std::fclose(dump_file);
+  dump_file = std::fopen(path, "wb");
+  return dump_file != nullptr;
+}
+
+void dump_frames_close() {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (dump_file) std::fclose(dump_file);
+  dump_file = nullptr;
+}
+
+void dump_frame(const uint8_t* frame, const uint8_t* table) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (!dump_file) return;
+  std::fwrite(frame, 1, FRAME_BYTES, dump_file);
+  std::fwrite(table, 1, PALETTE_BYTES, dump_file);
+}

@@ -1,0 +1,71 @@
+#include "display/vclock.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "display/vga.h"
+
+bool headless = false;
+void (*vclock_music_hook)(int64_t old_t, int64_t new_t) = nullptr;
+void (*vclock_capture_hook)(int64_t old_t, int64_t new_t) = nullptr;
+
+namespace {
+int64_t now_t = 0;
+
+struct PendingKey {
+  int code;
+  int64_t at_ms;
+};
+std::vector<PendingKey> pending;   // in time order
+size_t next_key = 0;
+
+using Wide = __int128;
+// The quantum is u = DOTS_PER_FRAME / (64 * DOT_CLOCK_HZ) seconds.
+constexpr Wide QUANTUM_DEN = Wide(QUANTA_PER_RETRACE) * DOT_CLOCK_HZ;
+}  // namespace
+
+int64_t vclock_now() { return now_t; }
+
+void vclock_reset() {
+  now_t = 0;
+  pending.clear();
+  next_key = 0;
+}
+
+bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate) {
+  return Wide(t) * DOTS_PER_FRAME * rate >= Wide(sample) * QUANTUM_DEN;
+}
+
+bool key_due_by_sample(int64_t key_ms, int64_t sample, int64_t rate) {
+  return Wide(key_ms) * rate <= Wide(sample) * 1000;
+}
+
+bool key_due_by_quanta(int64_t key_ms, int64_t t) {
+  return Wide(key_ms) * QUANTUM_DEN <= Wide(t) * DOTS_PER_FRAME * 1000;
+}
+
+void vclock_add_key(int code, int64_t at_ms) {
+  PendingKey k{code, at_ms};
+  auto pos = std::upper_bound(pending.begin() + next_key, pending.end(), k,
+                              [](const PendingKey& a, const PendingKey& b) { return a.at_ms < b.at_ms; });
+  pending.insert(pos, k);
+}
+
+void vclock_inject_keys_by_sample(int64_t sample, int64_t rate) {
+  while (next_key < pending.size() && key_due_by_sample(pending[next_key].at_ms, sample, rate))
+    push_key(pending[next_key++].code);
+}
+
+static void inject_keys_by_quanta(int64_t t) {
+  while (next_key < pending.size() && key_due_by_quanta(pending[next_key].at_ms, t))
+    push_key(pending[next_key++].code);
+}
+
+void vclock_advance(int64_t new_t) {
+  const int64_t old_t = now_t;
+  if (new_t < old_t) return;
+  if (vclock_capture_hook) vclock_capture_hook(old_t, new_t);
+  now_t = new_t;
+  if (vclock_music_hook) vclock_music_hook(old_t, new_t);
+  inject_keys_by_quanta(new_t);
+}
