@@ -1,1 +1,145 @@
-int main() { return 0; }
+// The entry point: the command line, then the demonstration in a window or headless.
+#include <signal.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "display/capture.h"
+#include "display/console.h"
+#include "display/trace.h"
+#include "display/vclock.h"
+#include "display/vga.h"
+#include "display/window.h"
+#include "player/player.h"
+
+namespace {
+
+// "CODE@SECONDS[,CODE@SECONDS...]": key codes put into the keyboard queue at virtual times.
+bool parse_keys(const std::string& text, std::string& error) {
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find(',', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string item = text.substr(start, end - start);
+    const size_t at = item.find('@');
+    if (at == std::string::npos || at == 0 || at + 1 == item.size()) {
+      error = "--keys: expected CODE@SECONDS, got \"" + item + "\"";
+      return false;
+    }
+    try {
+      size_t used = 0;
+      const int code = std::stoi(item.substr(0, at), &used, 0);
+      if (used != at || code < 0 || code > 255) throw std::invalid_argument("code");
+      const std::string seconds = item.substr(at + 1);
+      const double s = std::stod(seconds, &used);
+      if (used != seconds.size() || !(s >= 0) || s > 1e6) throw std::invalid_argument("time");
+      vclock_add_key(code, static_cast<int64_t>(s * 1000.0 + 0.5));
+    } catch (const std::exception&) {
+      error = "--keys: bad entry \"" + item + "\" (code 0..255, seconds >= 0)";
+      return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
+std::string absolute(const std::string& path) {
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
+void on_interrupt(int) { close_requested.store(true); }
+
+void flow() {
+  run_demo();
+  end_program(0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"retrace: the demonstration, as it was, on today's desktop.\n"
+               "With no options it plays in a window with sound, from the current folder."};
+  app.set_version_flag("--version", std::string("retrace ") + RETRACE_VERSION);
+
+  std::string trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
+  WindowOptions window;
+  bool list_devices = false, aspect = false;
+  int video_scale = 3;
+  app.add_flag("--headless", headless, "Run without window or sound device, on a virtual clock");
+  app.add_option("--trace", trace_path, "Write one line per display/music event to FILE");
+  app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE");
+  app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")");
+  app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)");
+  app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR");
+  app.add_option("--wav", player_options.wav_path, "Headless: write the rendered music to FILE");
+  app.add_option("--scale", video_scale, "Window size / video frame size as a multiple of 320x200")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--aspect", aspect, "Video: stretch frames to 4:3");
+  app.add_flag("--fullscreen", window.fullscreen, "Start in full screen (Alt+Enter or F11 toggles)");
+  app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
+  app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
+  app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
+  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device");
+  app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
+  app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 192000));
+  app.add_option("--interpolation", interpolation, "Sample interpolation")
+      ->check(CLI::IsMember({"nearest", "linear", "spline"}));
+  app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
+  app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
+  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR");
+  app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
+  CLI11_PARSE(app, argc, argv);
+
+  player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
+  window.scale = video_scale;
+
+  if (list_devices) return player_list_devices();
+  std::string error;
+  if (!keys.empty() && !parse_keys(keys, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
+    std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");
+    return 2;
+  }
+  // Every path of the command line is taken relative to where the program was started.
+  CaptureOptions capture;
+  capture.video_path = absolute(video_path);
+  capture.png_dir = absolute(png_dir);
+  capture.scale = video_scale;
+  capture.aspect = aspect;
+  player_options.wav_path = absolute(player_options.wav_path);
+  if (!video_path.empty() && player_options.wav_path.empty()) {
+    player_options.wav_path = capture.video_path + ".audio.part.wav";
+    capture.wav_is_temporary = true;
+  }
+  capture.wav_path = player_options.wav_path;
+  if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
+    std::fprintf(stderr, "retrace: cannot write the trace \"%s\"\n", trace_path.c_str());
+    return 2;
+  }
+  if (!dump_path.empty() && !dump_frames_open(dump_path.c_str())) {
+    std::fprintf(stderr, "retrace: cannot write the frame dump \"%s\"\n", dump_path.c_str());
+    return 2;
+  }
+  if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  if (!data_dir.empty() && chdir(data_dir.c_str()) != 0) {
+    std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
+    return 2;
+  }
+  if (headless) {
+    signal(SIGINT, on_interrupt);
+    signal(SIGTERM, on_interrupt);
+    flow();
+  }
+  return run_window(window, flow);
+}

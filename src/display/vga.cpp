@@ -16,6 +16,7 @@ std::mutex screen_mutex;
 
 void (*realtime_wait_retrace)() = nullptr;
 void (*exit_hook)(int status) = nullptr;
+int (*finish_hook)(int status) = nullptr;
 std::atomic<bool> close_requested{false};
 void (*close_hook)() = nullptr;
 
@@ -134,6 +135,11 @@ void check_close_request() {
 }
 
 [[noreturn]] void end_program(int status) {
+  if (finish_hook) {
+    int (*hook)(int) = finish_hook;
+    finish_hook = nullptr;
+    status = hook(status & 255);
+  }
   trace_line("E %d", status & 255);
   trace_close();
   dump_frames_close();

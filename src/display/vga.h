@@ -51,6 +51,9 @@ extern void (*realtime_wait_retrace)();
 // set (the window backend and the tests use it), else std::exit.
 [[noreturn]] void end_program(int status);
 extern void (*exit_hook)(int status);  // must not return
+// Runs first in end_program: capture sinks complete (or discard) their files here; a failure
+// there turns the status into 255.
+extern int (*finish_hook)(int status);  // returns the status to end with
 
 // Closing the window or Ctrl+C: the flow notices the request at its next retrace wait or music
 // status read (check_close_request) and ends through the clean shutdown with status 255.
