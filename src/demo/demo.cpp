@@ -114,7 +114,11 @@ void run_demo() {
   player_set_sync_handler(sync_handler);
   set_graphics_mode();
   close_hook = [] { shutdown_demo(1); };
-  for (auto scene : scene_sequence) scene();
+  for (int i = 0; i < 21; ++i) {
+    current_scene.store(i + 1, std::memory_order_relaxed);
+    scene_sequence[i]();
+  }
+  current_scene.store(0, std::memory_order_relaxed);
   close_hook = nullptr;
   shutdown_demo(0);
 }

@@ -19,6 +19,8 @@ void (*exit_hook)(int status) = nullptr;
 int (*finish_hook)(int status) = nullptr;
 std::atomic<bool> close_requested{false};
 void (*close_hook)() = nullptr;
+std::atomic<int> current_scene{0};
+void (*present_probe)(bool entering) = nullptr;
 
 namespace {
 int64_t last_retrace = 0;
@@ -70,6 +72,7 @@ void wait_vertical_retrace() {
 int64_t retrace_number() { return last_retrace; }
 
 void present_frame(const uint8_t* frame) {
+  if (present_probe) present_probe(true);
   wait_vertical_retrace();
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
@@ -83,6 +86,7 @@ void present_frame(const uint8_t* frame) {
   if (trace_active())
     trace_line("P %08x %08x", crc32_of(frame, FRAME_BYTES), crc32_of(table, PALETTE_BYTES));
   dump_frame(frame, table);
+  if (present_probe) present_probe(false);
 }
 
 void copy_picture_to_screen(const uint8_t* picture) {

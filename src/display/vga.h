@@ -3,6 +3,7 @@
 // below; everything above sees only these operations.
 #pragma once
 #include <cstdint>
+#include <atomic>
 #include <mutex>
 
 inline constexpr int FRAME_BYTES = 64000;
@@ -40,6 +41,11 @@ void push_key(int code);    // backends and --keys feed the queue here
 
 // Copies screen and colour table as they stand, each under its lock (scan-out and capture).
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out);
+
+// The scene now running (1..21, 0 outside the scenes), for the heads-up line and measurements.
+extern std::atomic<int> current_scene;
+// Measurement probe: called when present_frame is entered (true) and when it returns (false).
+extern void (*present_probe)(bool entering);
 
 // Number of the last retrace wait_vertical_retrace returned at (from 1).
 int64_t retrace_number();
