@@ -25,10 +25,12 @@ bool trace_open(const char* path) {
   return trace_file != nullptr;
 }
 
-void trace_close() {
+bool trace_close() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (trace_file) std::fclose(trace_file);
+  bool ok = true;
+  if (trace_file) ok = !std::ferror(trace_file) && std::fclose(trace_file) == 0;
   trace_file = nullptr;
+  return ok;
 }
 
 bool trace_active() {
@@ -53,15 +55,24 @@ bool dump_frames_open(const char* path) {
   return dump_file != nullptr;
 }
 
-void dump_frames_close() {
+bool dump_frames_close() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (dump_file) std::fclose(dump_file);
+  bool ok = true;
+  if (dump_file) ok = std::fclose(dump_file) == 0;
   dump_file = nullptr;
+  return ok;
 }
 
 void dump_frame(const uint8_t* frame, const uint8_t* table) {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!dump_file) return;
-  std::fwrite(frame, 1, FRAME_BYTES, dump_file);
-  std::fwrite(table, 1, PALETTE_BYTES, dump_file);
+  {
+    std::lock_guard<std::mutex> lock(trace_mutex);
+    if (!dump_file) return;
+    if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
+        std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
+      return;
+    std::fclose(dump_file);
+    dump_file = nullptr;
+  }
+  std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
+  end_program(255);
 }

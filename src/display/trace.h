@@ -6,11 +6,12 @@
 uint32_t crc32_of(const uint8_t* data, size_t size);   // zlib's crc32()
 
 bool trace_open(const char* path);     // false if the file cannot be created
-void trace_close();
+bool trace_close();     // false if anything could not be written
 bool trace_active();
 void trace_line(const char* format, ...) __attribute__((format(printf, 1, 2)));  // adds '\n'
 
 bool dump_frames_open(const char* path);
-void dump_frames_close();
-// Appends 64000 frame bytes and 768 colour-table bytes when --dump-frames is active.
+bool dump_frames_close();
+// Appends 64000 frame bytes and 768 colour-table bytes when --dump-frames is active; a write
+// that fails ends the program with a message.
 void dump_frame(const uint8_t* frame, const uint8_t* colour_table);

@@ -145,8 +145,11 @@ void check_close_request() {
     status = hook(status & 255);
   }
   trace_line("E %d", status & 255);
-  trace_close();
-  dump_frames_close();
+  if (!trace_close()) {
+    std::fprintf(stderr, "retrace: cannot write the trace (disk full?)\n");
+    status = 255;
+  }
+  if (!dump_frames_close()) status = 255;
   std::fflush(stdout);
   std::fflush(stderr);
   if (exit_hook) exit_hook(status & 255);
