@@ -1,0 +1,45 @@
+// What the heads-up line of the window shows: scene, order position and row, last sync
+// command, as the flow reports them. No SDL here, so the flow's code links it in every build.
+#include <atomic>
+#include <cstdio>
+#include <string>
+
+#include "display/sdl_internal.h"
+#include "display/window.h"
+
+namespace {
+
+std::atomic<int> hud_scene{0};
+std::atomic<int> hud_position{-1};
+std::atomic<int> hud_row{-1};
+std::atomic<int> hud_sync{-1};
+
+void append_number(std::string& s, int value) {
+  s += value < 0 ? std::string("-") : std::to_string(value);
+}
+
+}  // namespace
+
+void hud_set_scene(int scene) { hud_scene.store(scene, std::memory_order_relaxed); }
+
+void hud_set_status(int position, int row) {
+  hud_position.store(position, std::memory_order_relaxed);
+  hud_row.store(row, std::memory_order_relaxed);
+}
+
+void hud_set_sync(int command) { hud_sync.store(command, std::memory_order_relaxed); }
+
+std::string hud_line(double frames_per_second) {
+  std::string s = "SCENE ";
+  const int scene = hud_scene.load(std::memory_order_relaxed);
+  append_number(s, scene > 0 ? scene : -1);
+  s += "  POS ";
+  append_number(s, hud_position.load(std::memory_order_relaxed));
+  s += " ROW ";
+  append_number(s, hud_row.load(std::memory_order_relaxed));
+  char fps[32];
+  std::snprintf(fps, sizeof fps, "  FPS %.1f  SYNC ", frames_per_second);
+  s += fps;
+  append_number(s, hud_sync.load(std::memory_order_relaxed));
+  return s;
+}

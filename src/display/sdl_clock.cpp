@@ -1,0 +1,79 @@
+// The real-time retrace clock: 70.086 Hz (25.175 MHz / (800 x 449)) on the steady clock,
+// independent of the monitor's refresh.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "display/sdl_internal.h"
+#include "display/vclock.h"
+#include "display/vga.h"
+#include "display/window.h"
+
+namespace {
+
+constexpr int64_t NS_PER_SECOND = 1000000000;
+// How long before the target the sleep ends; the rest is a yielding spin.
+constexpr auto SPIN_TIME = std::chrono::microseconds(1500);
+
+int64_t epoch_ns = 0;
+std::mutex wake_mutex;
+std::condition_variable wake;
+std::atomic<int64_t> waits{0};
+
+int64_t steady_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Floor division for a possibly negative numerator and a positive divisor.
+__int128 floor_div(__int128 a, __int128 b) {
+  __int128 q = a / b;
+  if ((a % b != 0) && (a < 0)) --q;
+  return q;
+}
+
+void wait_retrace_realtime() {
+  const int64_t target = next_retrace_ns(steady_ns(), epoch_ns);
+  const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(target));
+  bool close_seen = false;
+  {
+    std::unique_lock<std::mutex> lock(wake_mutex);
+    close_seen = wake.wait_until(lock, deadline - SPIN_TIME,
+                                 [] { return close_requested.load(std::memory_order_relaxed); });
+  }
+  // A close request cuts the wait short: the clean shutdown runs from here and does not return.
+  if (close_seen) {
+    check_close_request();
+    std::this_thread::sleep_until(deadline - SPIN_TIME);
+  }
+  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  waits.fetch_add(1, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
+  // p = DOTS_PER_FRAME / DOT_CLOCK_HZ seconds; retrace k starts at k * DOTS_PER_FRAME * 1e9 /
+  // DOT_CLOCK_HZ ns. k is the smallest with that time strictly greater than now.
+  const __int128 num = __int128(DOTS_PER_FRAME) * NS_PER_SECOND;
+  const __int128 d = __int128(now_ns) - epoch_ns_;
+  const __int128 k = floor_div(d * DOT_CLOCK_HZ, num) + 1;
+  // Ceiling of k * num / DOT_CLOCK_HZ: the first whole nanosecond not before the retrace.
+  const __int128 t = -floor_div(-(k * num), DOT_CLOCK_HZ);
+  return int64_t(epoch_ns_ + t);
+}
+
+void retrace_clock_start() {
+  epoch_ns = steady_ns();
+  realtime_wait_retrace = wait_retrace_realtime;
+}
+
+void retrace_clock_wake() {
+  std::lock_guard<std::mutex> lock(wake_mutex);
+  wake.notify_all();
+}
+
+int64_t retrace_waits() { return waits.load(std::memory_order_relaxed); }

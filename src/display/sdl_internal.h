@@ -1,0 +1,18 @@
+// Shared between the window backend's files (sdl_*.cpp); no SDL types.
+#pragma once
+#include <cstdint>
+#include <string>
+
+// Sets the clock's epoch to now and installs it as realtime_wait_retrace.
+void retrace_clock_start();
+// Wakes a retrace wait so that it notices close_requested.
+void retrace_clock_wake();
+// Retrace waits completed so far (the heads-up line's frame rate).
+int64_t retrace_waits();
+
+// The heads-up line's text from the values the flow reported and the measured rate.
+std::string hud_line(double frames_per_second);
+
+struct SDL_Renderer;
+// Draws the heads-up line over the window's top-left corner.
+void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_h);

@@ -1,0 +1,65 @@
+// The real-time window backend: a window that scans out screen through the colour table at the
+// monitor's refresh, the 70.086 Hz retrace clock on the steady clock, and the keyboard as DOS
+// console codes. The flow of the demonstration runs on its own thread; the window on the main
+// thread. No SDL types here: only the sdl_*.cpp files know SDL.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct WindowOptions {
+  int scale = 3;                   // initial size: 320*scale x 240*scale (4:3)
+  bool fullscreen = false;         // start in desktop full screen
+  bool integer_scaling = false;    // whole pixel heights per picture line
+  bool border = false;             // letterbox in colour-table entry 0, as the overscan shows it
+  bool screenshot_aspect = false;  // F12 saves a 1280x960 enlargement instead of 320x200
+};
+
+// Opens the window, installs the retrace clock and the exit hook, runs flow on its own thread
+// and the event loop and scan-out on the calling (main) thread. When the flow ends the program
+// (end_program on any thread), the window is torn down and the process ends with that status;
+// a flow that returns ends it with 0. Returns only when no window can be opened: a message
+// naming --headless on standard error, status 1.
+int run_window(const WindowOptions& options, void (*flow)());
+
+// Heads-up line (F1): what the flow reports. Callable from any thread; defined in the display
+// library itself (no SDL), so headless builds and tests link them too.
+void hud_set_scene(int scene);           // 1..21, 0 none
+void hud_set_status(int position, int row);
+void hud_set_sync(int command);          // last synchronisation command
+
+// --- The window's parts, for run_window and the tests (main thread only) ---
+bool window_open(const WindowOptions& options, std::string& error);
+// Snapshot of screen and colour table drawn into the window (letterbox, HUD), not yet shown.
+void window_render();
+void window_present();
+// The window content as last rendered (before window_present): RGB, row-major.
+bool window_read_pixels(std::vector<uint8_t>& rgb, int& width, int& height);
+void window_set_size(int width, int height);
+void window_close();
+
+// --- Pure helpers ---
+// Retrace k starts at epoch + k*p, p = 800*449/25175000 s. The first nanosecond at or after
+// the start of the first retrace strictly after now (a call during a retrace waits for the next).
+int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns);
+
+struct ViewRect {
+  int x, y, w, h;
+};
+// Where the 320x200 picture goes in a window of this size: 4:3, centred. Integer scaling gives
+// every picture line the same whole number of window lines (falls back to the plain fit when
+// the window is smaller than 200 lines or too narrow).
+ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
+
+// A 6-bit colour-table value as 8 bits: v*255/63.
+inline uint8_t dac_to_8bit(uint8_t v) { return uint8_t((v & 63) * 255 / 63); }
+
+// DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the
+// PC scan code), or 0 for keys that produce text (they come as text) or are not mapped.
+int dos_codes_for_key(int32_t sdl_keycode, uint16_t sdl_mod, int codes[2]);
+// The codes of typed text (UTF-8, from a text-input event): printable ASCII as itself, the
+// accented letters code page 437 has as their code there; anything else is dropped.
+std::vector<int> dos_codes_for_text(const char* utf8);
+
+// The first free screenshot name retrace-NNNN.png in this folder.
+std::string next_screenshot_name(const std::string& folder);

@@ -1,0 +1,146 @@
+// The window backend's arithmetic: retrace timing, letterbox, colour scaling, key codes.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "display/window.h"
+
+namespace {
+
+// 1007 retrace periods are exactly 14.368 s (p = 800*449/25175000 s = 14368000000/1007 ns).
+constexpr int64_t P1007 = 14368000000;
+constexpr int64_t EPOCH = 987654321012345;
+
+TEST(RetraceClock, NextRetraceIsTheFirstStartStrictlyAfterNow) {
+  struct Case {
+    int64_t now;    // relative to the epoch
+    int64_t next;   // relative to the epoch
+  } cases[] = {
+      {-5, 0},                           // before the first retrace
+      {0, 14268124},                     // at a retrace start: the following one (two-phase)
+      {1, 14268124},
+      {14268123, 14268124},              // p = 14268123.14 ns: rounded up to whole ns
+      {14268124, 28536247},              // just inside retrace 1 waits for retrace 2
+      {14268124 + 60000, 28536247},      // still during retrace 1
+      {P1007 - 1, P1007},                // retrace 1007 falls on a whole nanosecond
+      {P1007, P1007 + 14268124},
+      {P1007 * 5000 - 1, P1007 * 5000},  // ten hours on: no drift
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(next_retrace_ns(EPOCH + c.now, EPOCH) - EPOCH, c.next) << "now " << c.now;
+}
+
+TEST(RetraceClock, WaitingRetraceAfterRetraceRunsAt70086MilliHertz) {
+  // A fake clock that jumps to each returned time: 1007 waits take exactly 14.368 s, and each
+  // step is one period (14268123 or 14268124 ns).
+  int64_t now = EPOCH;
+  for (int i = 0; i < 1007; ++i) {
+    const int64_t next = next_retrace_ns(now, EPOCH);
+    ASSERT_TRUE(next - now == 14268123 || next - now == 14268124) << i;
+    now = next;
+  }
+  EXPECT_EQ(now - EPOCH, P1007);
+}
+
+TEST(Letterbox, FitsA43PictureCentred) {
+  struct Case {
+    int w, h;
+    bool integer;
+    ViewRect r;
+  } cases[] = {
+      {960, 720, false, {0, 0, 960, 720}},
+      {1920, 1080, false, {240, 0, 1440, 1080}},
+      {1000, 700, false, {33, 0, 933, 700}},     // 933.3 wide
+      {801, 1001, false, {0, 200, 801, 601}},    // 600.75 high
+      {960, 720, true, {80, 60, 800, 600}},      // 3 lines per picture line
+      {1920, 1080, true, {293, 40, 1333, 1000}},
+      {700, 1080, true, {83, 340, 533, 400}},    // the width limits it to 2 lines
+      {300, 199, true, {17, 0, 265, 199}},       // under 200 lines: the plain fit
+      {0, 0, false, {0, 0, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    const ViewRect r = letterbox_rect(c.w, c.h, c.integer);
+    EXPECT_EQ(r.x, c.r.x) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.y, c.r.y) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.w, c.r.w) << c.w << "x" << c.h << " integer " << c.integer;
+    EXPECT_EQ(r.h, c.r.h) << c.w << "x" << c.h << " integer " << c.integer;
+  }
+}
+
+TEST(Letterbox, EveryWindowSizeGetsAnInsideCentred43Rectangle) {
+  for (int integer = 0; integer < 2; ++integer)
+    for (int h = 1; h < 1300; h += 7)
+      for (int w = 1; w < 1900; w += 13) {
+        const ViewRect r = letterbox_rect(w, h, integer);
+        ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h) << w << "x" << h;
+        ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 3) << w << "x" << h;   // 4:3 to the pixel
+        ASSERT_LE(std::abs((w - r.w) - 2 * r.x), 1) << w << "x" << h;
+        ASSERT_LE(std::abs((h - r.h) - 2 * r.y), 1) << w << "x" << h;
+        if (integer && h >= 200 && w >= 267) {
+          ASSERT_EQ(r.h % 200, 0) << w << "x" << h;
+        }
+        if (!integer) {
+          ASSERT_TRUE(r.w == w || r.h == h) << w << "x" << h;   // fills one side
+        }
+      }
+}
+
+TEST(ColourScaling, SixBitsBecomeEightAsV255Over63) {
+  const int cases[][2] = {{0, 0}, {1, 4}, {31, 125}, {32, 129}, {62, 250}, {63, 255}, {64 + 63, 255}};
+  for (const auto& c : cases) EXPECT_EQ(dac_to_8bit(uint8_t(c[0])), c[1]) << c[0];
+}
+
+TEST(KeyCodes, KeysBecomeDosConsoleCodes) {
+  struct Case {
+    SDL_Keycode key;
+    uint16_t mod;
+    std::vector<int> codes;
+  } cases[] = {
+      {SDLK_ESCAPE, 0, {27}},          {SDLK_RETURN, 0, {13}},          {SDLK_KP_ENTER, 0, {13}},
+      {SDLK_BACKSPACE, 0, {8}},        {SDLK_TAB, 0, {9}},              {SDLK_F1, 0, {0, 0x3B}},
+      {SDLK_F2, 0, {0, 0x3C}},         {SDLK_F10, 0, {0, 0x44}},        {SDLK_UP, 0, {0, 0x48}},
+      {SDLK_DOWN, 0, {0, 0x50}},       {SDLK_LEFT, 0, {0, 0x4B}},       {SDLK_RIGHT, 0, {0, 0x4D}},
+      {SDLK_HOME, 0, {0, 0x47}},       {SDLK_END, 0, {0, 0x4F}},        {SDLK_PAGEUP, 0, {0, 0x49}},
+      {SDLK_PAGEDOWN, 0, {0, 0x51}},   {SDLK_INSERT, 0, {0, 0x52}},     {SDLK_DELETE, 0, {0, 0x53}},
+      {SDLK_a, KMOD_LCTRL, {1}},       {SDLK_z, KMOD_RCTRL, {26}},
+      {SDLK_1, 0, {}},                 {SDLK_a, 0, {}},                 {SDLK_LSHIFT, 0, {}},
+  };
+  for (const Case& c : cases) {
+    int codes[2] = {-1, -1};
+    const int n = dos_codes_for_key(c.key, c.mod, codes);
+    EXPECT_EQ(std::vector<int>(codes, codes + n), c.codes) << SDL_GetKeyName(c.key);
+  }
+}
+
+TEST(KeyCodes, TypedTextBecomesAsciiOrCodePage437) {
+  struct Case {
+    const char* text;
+    std::vector<int> codes;
+  } cases[] = {
+      {"1", {49}},           {"a", {97}},         {" ", {32}},       {"~", {126}},
+      {"ab", {97, 98}},      {"\xC3\xA4", {0x84}}, {"\xC3\xB6", {0x94}},
+      {"\xE2\x82\xAC", {}},  // the euro sign has no code
+      {"\xC3", {}},          {"\xC3z", {122}},     // broken sequences are dropped
+      {"\x7F", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(dos_codes_for_text(c.text), c.codes) << c.text;
+}
+
+TEST(Screenshot, NameIsTheFirstFreeNumber) {
+  const auto dir = std::filesystem::temp_directory_path() / ("retrace-shots-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  EXPECT_EQ(next_screenshot_name(dir.string()), "retrace-0001.png");
+  std::ofstream(dir / "retrace-0001.png") << "x";
+  std::ofstream(dir / "retrace-0002.png") << "x";
+  std::ofstream(dir / "retrace-0004.png") << "x";
+  EXPECT_EQ(next_screenshot_name(dir.string()), "retrace-0003.png");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace

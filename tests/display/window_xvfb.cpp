@@ -1,0 +1,308 @@
+// The window on a real (virtual) X server: what it shows, and how the program ends through it.
+// The test starts its own Xvfb and skips when none can be started.
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "display/vga.h"
+#include "display/window.h"
+
+extern char** environ;
+
+namespace {
+
+// The X server the tests share; a death test's child process finds it in the environment.
+constexpr const char* DISPLAY_VARIABLE = "RETRACE_TEST_XVFB_DISPLAY";
+pid_t xvfb_pid = -1;
+
+void stop_xvfb() {
+  if (xvfb_pid > 0) {
+    kill(xvfb_pid, SIGTERM);
+    waitpid(xvfb_pid, nullptr, 0);
+    xvfb_pid = -1;
+  }
+}
+
+// Starts Xvfb on a display it chooses itself (-displayfd); empty when that fails.
+std::string start_xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  const std::string fd = std::to_string(fds[1]);
+  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const int rc = posix_spawnp(&xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[1]);
+  std::string number;
+  if (rc == 0) {
+    pollfd p{fds[0], POLLIN, 0};
+    char buf[32];
+    while (poll(&p, 1, 10000) > 0) {
+      const ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, size_t(n));
+      if (number.find('\n') != std::string::npos) break;
+    }
+  } else {
+    xvfb_pid = -1;
+  }
+  close(fds[0]);
+  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
+  if (number.empty()) {
+    stop_xvfb();
+    return "";
+  }
+  std::atexit(stop_xvfb);
+  return ":" + number;
+}
+
+bool have_x_server() {
+  static int state = 0;   // 0 unknown, 1 yes, 2 no
+  if (state == 0) {
+    std::string display;
+    if (const char* d = std::getenv(DISPLAY_VARIABLE)) display = d;
+    if (display.empty()) display = start_xvfb();
+    if (!display.empty()) {
+      setenv(DISPLAY_VARIABLE, display.c_str(), 1);
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    state = display.empty() ? 2 : 1;
+  }
+  return state == 1;
+}
+
+struct Rgb {
+  int r, g, b;
+  bool operator==(const Rgb&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Rgb& c) {
+  return os << "(" << c.r << "," << c.g << "," << c.b << ")";
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_x_server()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+  }
+  Rgb pixel(int x, int y) const {
+    const uint8_t* p = rgb.data() + (size_t(y) * width + x) * 3;
+    return {p[0], p[1], p[2]};
+  }
+  void render() {
+    window_render();
+    ASSERT_TRUE(window_read_pixels(rgb, width, height));
+    window_present();
+  }
+  std::vector<uint8_t> rgb;
+  int width = 0, height = 0;
+};
+
+// Left half colour 1, right half colour 2, and the top picture line colour 3.
+void draw_known_frame() {
+  uint8_t frame[FRAME_BYTES];
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) frame[320 * y + x] = y == 0 ? 3 : x < 160 ? 1 : 2;
+  uint8_t palette[PALETTE_BYTES] = {};
+  const uint8_t entries[4][3] = {{0, 63, 0}, {63, 0, 0}, {0, 32, 63}, {10, 20, 30}};
+  std::memcpy(palette, entries, sizeof entries);
+  set_palette(palette);
+  copy_picture_to_screen(frame);
+}
+
+TEST_F(WindowTest, ShowsTheScreenThroughTheColourTableAs43) {
+  std::string error;
+  ASSERT_TRUE(window_open(WindowOptions{}, error)) << error;
+  draw_known_frame();
+  render();
+  ASSERT_EQ(width, 960);   // --scale 3
+  ASSERT_EQ(height, 720);
+  const Rgb red{255, 0, 0}, blue{0, 129, 255}, top{40, 80, 121}, black{0, 0, 0};
+  EXPECT_EQ(pixel(0, 719), red);
+  EXPECT_EQ(pixel(479, 360), red);
+  EXPECT_EQ(pixel(480, 360), blue);
+  EXPECT_EQ(pixel(959, 719), blue);
+  EXPECT_EQ(pixel(10, 0), top);
+  EXPECT_EQ(pixel(10, 2), top);   // one picture line is 3.6 window lines
+  EXPECT_EQ(pixel(10, 4), red);
+
+  // A wider window: the 4:3 picture (960x720) centred between black bars.
+  window_set_size(1200, 720);
+  render();
+  ASSERT_EQ(width, 1200);
+  EXPECT_EQ(pixel(119, 360), black);
+  EXPECT_EQ(pixel(120, 360), red);
+  EXPECT_EQ(pixel(1079, 360), blue);
+  EXPECT_EQ(pixel(1080, 360), black);
+
+  // A colour-table change shows without a new picture.
+  write_dac_entry(1, 0, 0, 63);
+  render();
+  EXPECT_EQ(pixel(300, 360), (Rgb{0, 0, 255}));
+  window_close();
+}
+
+TEST_F(WindowTest, BorderAndIntegerScaling) {
+  std::string error;
+  WindowOptions options;
+  options.border = true;
+  options.integer_scaling = true;
+  options.scale = 2;
+  ASSERT_TRUE(window_open(options, error)) << error;
+  draw_known_frame();
+  render();
+  ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 480);
+  // Two window lines per picture line: 533x400 at (53, 40); the border is colour 0 (green).
+  const Rgb green{0, 255, 0}, red{255, 0, 0}, top{40, 80, 121};
+  EXPECT_EQ(pixel(52, 240), green);
+  EXPECT_EQ(pixel(53, 240), red);
+  EXPECT_EQ(pixel(100, 39), green);
+  EXPECT_EQ(pixel(100, 40), top);
+  EXPECT_EQ(pixel(100, 41), top);
+  EXPECT_EQ(pixel(100, 42), red);
+  EXPECT_EQ(pixel(100, 439), red);
+  EXPECT_EQ(pixel(100, 440), green);
+  window_close();
+}
+
+// The flows below run inside run_window in a child process, which ends with their status.
+void push_sdl_key(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+void push_sdl_text(const char* text) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  std::strncpy(e.text.text, text, sizeof e.text.text - 1);
+  SDL_PushEvent(&e);
+}
+
+void keys_flow() {
+  wait_vertical_retrace();
+  push_sdl_key(SDLK_F1);       // the window's own key: not passed on
+  push_sdl_key(SDLK_ESCAPE);
+  push_sdl_text("1");
+  push_sdl_key(SDLK_UP);
+  const int expected[] = {27, 49, 0, 0x48};
+  for (int code : expected)
+    if (read_key() != code) end_program(1);
+  for (int i = 0; i < 5; ++i) wait_vertical_retrace();
+  end_program(key_pressed() ? 2 : 7);
+}
+
+void shut_down() { end_program(255); }
+
+void interrupt_flow() {
+  close_hook = shut_down;
+  raise(SIGINT);   // Ctrl+C in the terminal
+  for (;;) wait_vertical_retrace();
+}
+
+void window_close_flow() {
+  close_hook = shut_down;
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+  for (;;) wait_vertical_retrace();
+}
+
+void returning_flow() { wait_vertical_retrace(); }
+
+// F12 in a fresh folder: the PNG must hold the raw picture (or its 1280x960 enlargement).
+void screenshot_flow() {
+  const auto dir = std::filesystem::temp_directory_path() / ("retrace-shot-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  if (chdir(dir.c_str()) != 0) end_program(1);
+  draw_known_frame();
+  push_sdl_key(SDLK_F12);
+  for (int i = 0; i < 200 && !std::filesystem::exists("retrace-0001.png"); ++i) wait_vertical_retrace();
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  int status = 1;
+  if (png_image_begin_read_from_file(&image, "retrace-0001.png")) {
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) {
+      const auto at = [&](uint32_t x, uint32_t y) {
+        const uint8_t* p = rgb.data() + (size_t(y) * image.width + x) * 3;
+        return Rgb{p[0], p[1], p[2]};
+      };
+      const uint32_t w = image.width, h = image.height;
+      const bool colours = at(0, h - 1) == Rgb{255, 0, 0} && at(w - 1, h - 1) == Rgb{0, 129, 255} &&
+                           at(w / 2 - 1, h / 2) == Rgb{255, 0, 0} && at(w / 2, h / 2) == Rgb{0, 129, 255} &&
+                           at(0, 0) == Rgb{40, 80, 121};
+      status = !colours ? 2 : (w == 320 && h == 200) ? 10 : (w == 1280 && h == 960) ? 11 : 3;
+    }
+  }
+  std::filesystem::remove_all(dir);
+  end_program(status);
+}
+
+class RunWindowTest : public WindowTest {
+ protected:
+  void SetUp() override {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WindowTest::SetUp();
+  }
+};
+
+TEST_F(RunWindowTest, TheProgramEndsWithTheFlowsStatus) {
+  EXPECT_EXIT(run_window(WindowOptions{}, keys_flow), ::testing::ExitedWithCode(7), "");
+  EXPECT_EXIT(run_window(WindowOptions{}, returning_flow), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunWindowTest, CtrlCAndClosingTheWindowRunTheCleanShutdown) {
+  EXPECT_EXIT(run_window(WindowOptions{}, interrupt_flow), ::testing::ExitedWithCode(255), "");
+  EXPECT_EXIT(run_window(WindowOptions{}, window_close_flow), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(RunWindowTest, F12SavesTheRawPictureOrA43Enlargement) {
+  EXPECT_EXIT(run_window(WindowOptions{}, screenshot_flow), ::testing::ExitedWithCode(10), "retrace-0001.png");
+  WindowOptions aspect;
+  aspect.screenshot_aspect = true;
+  EXPECT_EXIT(run_window(aspect, screenshot_flow), ::testing::ExitedWithCode(11), "retrace-0001.png");
+}
+
+void run_without(bool x_display_named) {
+  // An X display that does not exist, or none at all (SDL then falls back to a driver that
+  // shows nothing, which must not count as a window).
+  if (x_display_named) {
+    setenv("DISPLAY", ":4095", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+  } else {
+    unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
+    setenv("WAYLAND_DISPLAY", "/nonexistent/wayland", 1);
+  }
+  std::exit(run_window(WindowOptions{}, returning_flow));
+}
+
+TEST(RunWindowWithoutDisplay, SaysToUseHeadless) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* message = "cannot open a window: .*; use --headless to run without a display";
+  EXPECT_EXIT(run_without(true), ::testing::ExitedWithCode(1), message);
+  EXPECT_EXIT(run_without(false), ::testing::ExitedWithCode(1), message);
+}
+
+}  // namespace
