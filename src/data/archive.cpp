@@ -1,1 +1,128 @@
-// placeholder
+#include "data/archive.h"
+
+#include <cstring>
+
+#include "display/console.h"
+#include "display/vga.h"
+
+int32_t directory_end;
+
+namespace {
+
+constexpr int HEADER_FIELD_OFFSET = 10;
+constexpr int DIRECTORY_START = 14;
+constexpr int RECORD_BYTES = 30;
+constexpr int NAME_BYTES = 12;
+
+const uint8_t* memory_data = nullptr;
+size_t memory_size = 0;
+bool memory_in_use = false;
+
+FILE* open_archive() {
+  if (!memory_in_use) return std::fopen(ARCHIVE_NAME, "rb");
+  // fmemopen wants a non-null buffer even for an empty archive.
+  static char empty_buffer[1];
+  void* buffer = memory_data ? const_cast<uint8_t*>(memory_data) : static_cast<void*>(empty_buffer);
+  return fmemopen(buffer, memory_size, "rb");
+}
+
+FILE* open_archive_or_end() {
+  FILE* file = open_archive();
+  if (!file) {
+    console_print(std::string("\n") + ARCHIVE_NAME + " not found!\n");
+    end_program(255);
+  }
+  return file;
+}
+
+int64_t file_size(FILE* file) {
+  if (std::fseek(file, 0, SEEK_END) != 0) return -1;
+  return std::ftell(file);
+}
+
+// A decimal text field: every character but a space adds (code - 48) times its place's weight.
+int64_t decode_decimal(const uint8_t* text, int digits) {
+  int64_t value = 0;
+  int64_t weight = 1;
+  for (int i = digits - 1; i >= 0; --i, weight *= 10)
+    if (text[i] != ' ') value += (int64_t(text[i]) - 48) * weight;
+  return value;
+}
+
+// Reads count bytes at position; false when the file ends first or the read fails.
+bool read_at(FILE* file, int64_t position, uint8_t* out, size_t count) {
+  if (std::fseek(file, long(position), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, count, file) == count;
+}
+
+}  // namespace
+
+void use_archive_memory(const uint8_t* data, size_t size) {
+  memory_data = data;
+  memory_size = size;
+  memory_in_use = true;
+}
+
+void use_archive_file() {
+  memory_data = nullptr;
+  memory_size = 0;
+  memory_in_use = false;
+}
+
+void archive_damaged(FILE* file, const std::string& name, const std::string& what) {
+  if (file) std::fclose(file);
+  console_print("\n" + name + " is damaged: " + what + "\n");
+  end_program(255);
+}
+
+void read_archive_header() {
+  FILE* file = open_archive_or_end();
+  const int64_t size = file_size(file);
+  uint8_t field[4];
+  if (size < HEADER_FIELD_OFFSET + 4 || !read_at(file, HEADER_FIELD_OFFSET, field, 4))
+    archive_damaged(file, ARCHIVE_NAME, "the header is cut short");
+  directory_end = int32_t(decode_decimal(field, 4));
+  if (directory_end > size)
+    archive_damaged(file, ARCHIVE_NAME,
+                    "the directory ends at " + std::to_string(directory_end) +
+                        ", beyond the end of the file at " + std::to_string(size));
+  std::fclose(file);
+}
+
+ArchiveEntry find_archive_entry(const char* name, EntryReader reader) {
+  FILE* file = open_archive_or_end();
+  const int64_t size = file_size(file);
+  const size_t name_length = std::strlen(name);
+  int32_t position = DIRECTORY_START;
+  for (;; position += RECORD_BYTES) {
+    if (position >= directory_end) break;
+    uint8_t record[RECORD_BYTES];
+    if (!read_at(file, position, record, NAME_BYTES))
+      archive_damaged(file, ARCHIVE_NAME,
+                      "the directory record at " + std::to_string(position) + " is cut short");
+    // The stored name ends at its first NUL; a 12-character name fills the field.
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(record, 0, NAME_BYTES));
+    const size_t stored_length = nul ? size_t(nul - record) : size_t(NAME_BYTES);
+    if (stored_length != name_length || std::memcmp(record, name, name_length) != 0) continue;
+
+    if (!read_at(file, position + NAME_BYTES, record + NAME_BYTES, RECORD_BYTES - NAME_BYTES))
+      archive_damaged(file, ARCHIVE_NAME,
+                      "the directory record at " + std::to_string(position) + " is cut short");
+    const int64_t length = decode_decimal(record + 14, 8);
+    const int64_t offset = decode_decimal(record + 22, 8);
+    if (length < 0 || offset < 0 || offset + length > size)
+      archive_damaged(file, name,
+                      "its data (offset " + std::to_string(offset) + ", length " +
+                          std::to_string(length) + ") lies outside the archive of " +
+                          std::to_string(size) + " bytes");
+    return ArchiveEntry{int32_t(record[13]) - 48, int32_t(length), int32_t(offset), file};
+  }
+
+  std::fclose(file);
+  if (reader == EntryReader::object)
+    console_print(" possu: " + std::to_string(position) + " header: " + std::to_string(directory_end) +
+                  "\n" + name + " not found!\n");
+  else
+    console_print(std::string("\n") + name + " not found!\n");
+  end_program(255);
+}

@@ -1,0 +1,35 @@
+// Writes the archive fuzzer's seeds: small archives, well-formed and damaged.
+#include <fstream>
+#include <string>
+
+#include "../tests/data/archive_builder.h"
+
+using namespace archive_builder;
+
+static void write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 1;
+  const std::string dir = argv[1];
+  const std::vector<uint8_t> picture = pcx(rle(std::vector<uint8_t>(1000, 200)), {255, 128, 4});
+  const std::vector<uint8_t> mesh = r3d({{0, 0, 0, 1, 2}, {10, 0, 0, 3, 4}, {0, 10, 0, 5, 6}}, {{0, 1, 2}});
+  std::vector<uint8_t> full = build({
+      {"long_way.pcx", '1', picture},
+      {"texture1.pcx", '1', picture},
+      {"texture.pcx", '1', picture},
+      {"moog.r3d", '3', mesh},
+  });
+  write(dir, "full", full);
+  write(dir, "empty", build({}));
+  write(dir, "wrong_kinds", build({{"texture.pcx", '3', mesh}, {"moog.r3d", '1', picture}}));
+  std::vector<uint8_t> spaced = full;
+  put_text(spaced, 10, " 134");
+  put_text(spaced, record_position(2) + 14, "    1" + zero_padded(long(picture.size()) % 1000, 3));
+  write(dir, "spaced", spaced);
+  std::vector<uint8_t> cut = full;
+  cut.resize(full.size() - 100);
+  write(dir, "cut", cut);
+  return 0;
+}

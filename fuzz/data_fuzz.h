@@ -1,0 +1,27 @@
+// Shared by the data loaders' fuzz targets: an end of program becomes an exception.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "../tests/data/archive_builder.h"
+#include "data/archive.h"
+#include "display/console.h"
+#include "display/vga.h"
+
+struct FuzzProgramEnd {};
+
+[[noreturn]] inline void throw_program_end(int) { throw FuzzProgramEnd{}; }
+
+inline void prepare_fuzz_run() {
+  exit_hook = throw_program_end;
+  console_cp437 = true;
+}
+
+// Runs fn; an end of program is an expected outcome for damaged input.
+template <class Fn>
+void run_until_end(Fn fn) {
+  try {
+    fn();
+  } catch (const FuzzProgramEnd&) {
+  }
+}

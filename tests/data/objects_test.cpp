@@ -1,0 +1,91 @@
+#include <algorithm>
+
+#include "data_fixture.h"
+#include "render3d/object3d.h"
+
+using archive_builder::pcx;
+using archive_builder::r3d;
+
+TEST(TrigTables, BuiltFromSinglePrecisionPi) {
+  build_trig_tables();
+  EXPECT_EQ(cos_table[0], 1.0f);
+  EXPECT_EQ(sin_table[0], 0.0f);
+  EXPECT_EQ(sin_table[90], 1.0f);
+  // Single-precision pi is a little above pi, so cos(90) lands just below zero.
+  EXPECT_LT(cos_table[90], 0.0f);
+  EXPECT_NEAR(cos_table[90], -4.371139e-8f, 1e-13f);
+  EXPECT_EQ(cos_table[180], -1.0f);
+  EXPECT_NEAR(sin_table[30], 0.5f, 1e-7f);
+}
+
+class ObjectSetUp : public ArchiveFixture {
+ protected:
+  void TearDown() override {
+    free_objects();
+    ArchiveFixture::TearDown();
+  }
+};
+
+TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
+  std::vector<uint8_t> texture(65536), texture1(65536);
+  for (size_t i = 0; i < texture.size(); ++i) {
+    texture[i] = uint8_t(i & 0x7F);
+    texture1[i] = uint8_t(255 - (i >> 8));
+  }
+  std::vector<uint8_t> palette(768, 40), palette1(768, 200);
+  auto mesh = [](int vertices) {
+    return r3d(std::vector<archive_builder::MeshVertex>(size_t(vertices), {1, 2, 3, 4, 5}), {});
+  };
+  install(archive_builder::build({
+      {"texture1.pcx", '1', pcx(archive_builder::rle(texture1), palette1)},
+      {"spike.r3d", '3', mesh(4)},
+      {"palikka.r3d", '3', mesh(3)},
+      {"torvake.r3d", '3', mesh(2)},
+      {"moog.r3d", '3', mesh(1)},
+      {"texture.pcx", '1', pcx(archive_builder::rle(texture), palette)},
+  }));
+  for (Object3D& o : objects) o.distance = 0;
+  const Outcome o = run_captured(init_objects);
+  ASSERT_EQ(o.status, -1) << o.output;
+  EXPECT_EQ(o.output, "");
+
+  const int32_t distances[4] = {600, 800, 400, 10000};
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const Object3D& object = objects[i];
+    EXPECT_EQ(object.vertex_count, i + 1);
+    EXPECT_EQ(object.vertices[0].model_x, 65536);
+    EXPECT_EQ(object.distance, distances[i]);
+    EXPECT_EQ(object.env_mapping, 1);
+    EXPECT_EQ(object.draw_enabled, 1);
+    ASSERT_NE(object.render_target, nullptr);
+    EXPECT_TRUE(std::all_of(object.render_target, object.render_target + 64000, [](uint8_t b) { return b == 0; }));
+    const std::vector<uint8_t>& expected = i == 1 ? texture1 : texture;
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), object.texture));
+    EXPECT_EQ(object.texture_palette[0], i == 1 ? 50 : 10);
+    EXPECT_EQ(object.texture_palette[767], i == 1 ? 50 : 10);
+  }
+  EXPECT_EQ(sin_table[90], 1.0f);
+  EXPECT_NE(objects[0].texture, objects[2].texture);
+  EXPECT_NE(objects[2].texture, objects[3].texture);
+
+  free_objects();
+  for (const Object3D& object : objects) {
+    EXPECT_EQ(object.render_target, nullptr);
+    EXPECT_EQ(object.texture, nullptr);
+    EXPECT_EQ(object.texture_palette, nullptr);
+  }
+}
+
+TEST_F(ObjectSetUp, AMissingTextureEndsWithThePictureMessage) {
+  install(archive_builder::build({
+      {"moog.r3d", '3', r3d({}, {})},
+      {"torvake.r3d", '3', r3d({}, {})},
+      {"palikka.r3d", '3', r3d({}, {})},
+      {"spike.r3d", '3', r3d({}, {})},
+      {"texture.pcx", '1', pcx(archive_builder::rle(std::vector<uint8_t>(65536, 0)), {})},
+  }));
+  const Outcome o = run_captured(init_objects);
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.output, "\ntexture1.pcx not found!\n");
+}
