@@ -1,0 +1,152 @@
+// Scenes 16 to 21: the fourth object flies in from far away and spins at the centre of the
+// screen between pictures, first in the screen plane, then tilted, then tumbling. Scene 21 no
+// longer clears its frame, so pic_one_step burns in, and ends by holding pic_varko on the display.
+#include <algorithm>
+
+#include "demo/demo.h"
+#include "demo/globals.h"
+#include "demo/music.h"
+#include "display/vga.h"
+#include "effects/filters.h"
+#include "render3d/render.h"
+#include "scenes/scenes.h"
+#include "scenes/toolkit.h"
+
+namespace {
+
+constexpr int32_t NEAREST_DISTANCE = 3000;
+constexpr int32_t FULL_TILT = 90;
+
+// How the object turns: in the screen plane (0, 0, spin), tilted (tilt, 0, spin), or also
+// about a second axis (tilt, spin, spin).
+enum class Turn { flat, tilted, tumbling };
+
+// Which picture is blurred in place, and whether before or after the composition.
+enum class Smear { none, sixth_after, one_step_after, one_step_before };
+
+// What sets one scene's frame apart from the others'.
+struct ClosingScene {
+  Turn turn;
+  bool raise_tilt;
+  Smear smear;
+  void (*compose)(const uint8_t* target);
+  int32_t strip_limit;
+  bool clear_after_present;   // scene 21 alone keeps its frame
+};
+
+// The compositions onto blur_frame, the object's render target as `target`.
+// Scene 16: pic_6th covers the object.
+void object_under_6th(const uint8_t* target) {
+  overlay_frame(blur_frame, pic_4acidr);
+  overlay_frame(blur_frame, pic_ostava2);
+  overlay_frame(blur_frame, target);
+  overlay_frame(blur_frame, pic_6th);
+}
+
+// Scene 17: the object covers pic_6th.
+void object_over_6th(const uint8_t* target) {
+  overlay_frame(blur_frame, pic_4acidr);
+  overlay_frame(blur_frame, pic_ostava2);
+  overlay_frame(blur_frame, pic_6th);
+  overlay_frame(blur_frame, target);
+}
+
+// Scene 18: pic_one_step covers the object.
+void object_under_one_step(const uint8_t* target) {
+  overlay_frame(blur_frame, pic_4acidr);
+  overlay_frame(blur_frame, pic_ostava2);
+  overlay_frame(blur_frame, target);
+  overlay_frame(blur_frame, pic_one_step);
+}
+
+// Scenes 19 to 21: pic_one_step is added onto the object with saturation.
+void one_step_added(const uint8_t* target) {
+  overlay_frame(blur_frame, pic_ostava2);
+  overlay_frame(blur_frame, target);
+  add_frame_saturated(blur_frame, pic_one_step);
+}
+
+constexpr ClosingScene scene_16_frame{.turn = Turn::flat, .raise_tilt = false, .smear = Smear::none,
+                                     .compose = object_under_6th, .strip_limit = 135, .clear_after_present = true};
+constexpr ClosingScene scene_17_frame{.turn = Turn::flat, .raise_tilt = false, .smear = Smear::sixth_after,
+                                     .compose = object_over_6th, .strip_limit = 135, .clear_after_present = true};
+constexpr ClosingScene scene_18_frame{.turn = Turn::tilted, .raise_tilt = true, .smear = Smear::none,
+                                     .compose = object_under_one_step, .strip_limit = 135, .clear_after_present = true};
+constexpr ClosingScene scene_19_frame{.turn = Turn::tilted, .raise_tilt = false, .smear = Smear::one_step_after,
+                                     .compose = one_step_added, .strip_limit = 135, .clear_after_present = true};
+constexpr ClosingScene scene_20_frame{.turn = Turn::tumbling, .raise_tilt = true, .smear = Smear::one_step_before,
+                                     .compose = one_step_added, .strip_limit = 162, .clear_after_present = true};
+constexpr ClosingScene scene_21_frame{.turn = Turn::tumbling, .raise_tilt = true, .smear = Smear::one_step_before,
+                                     .compose = one_step_added, .strip_limit = 162, .clear_after_present = false};
+
+// Only the scenes write this object's distance.
+void approach() {
+  std::atomic<int32_t>& distance = objects[3].distance;
+  const int32_t now = distance.load(std::memory_order_relaxed);
+  if (now > NEAREST_DISTANCE) distance.store(now - 100, std::memory_order_relaxed);
+}
+
+// The render comes first, so a frame shows the angles and the distance from before its changes.
+void closing_frame(const ClosingScene& scene) {
+  uint8_t* target = objects[3].render_target;
+  clear_frame(target);
+  const int32_t angle_x = scene.turn == Turn::flat ? 0 : tilt_angle;
+  const int32_t angle_y = scene.turn == Turn::tumbling ? spin_angle : 0;
+  render_object(objects[3], angle_x, angle_y, spin_angle, 160, 100);
+  advance_angle(spin_angle, 9);
+  if (scene.raise_tilt) tilt_angle = std::min(tilt_angle + 3, FULL_TILT);
+  approach();
+  if (scene.smear == Smear::one_step_before) blur_vertical(pic_one_step);
+  scene.compose(target);
+  if (scene.smear == Smear::sixth_after) blur_cross(pic_6th);
+  if (scene.smear == Smear::one_step_after) blur_vertical(pic_one_step);
+  copy_strip_column(blur_frame);
+  draw_floor_strip(blur_frame, scene.strip_limit);
+  present_frame(blur_frame);
+  if (scene.clear_after_present) clear_frame(blur_frame);
+  update_music_status();
+  if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
+}
+
+}  // namespace
+
+// Also run from the title when the key "1" is pressed there.
+void scene_16() {
+  clear_frame(blur_frame);
+  update_music_status();
+  while (below(music_position, 16)) closing_frame(scene_16_frame);
+}
+
+void scene_17() {
+  update_music_status();
+  while (below(music_position, 17)) closing_frame(scene_17_frame);
+}
+
+void scene_18() {
+  tilt_angle = 0;
+  update_music_status();
+  while (below(music_position, 18)) closing_frame(scene_18_frame);
+}
+
+void scene_19() {
+  update_music_status();
+  while (below(music_position, 19)) closing_frame(scene_19_frame);
+}
+
+void scene_20() {
+  update_music_status();
+  while (below(music_position, 20)) closing_frame(scene_20_frame);
+}
+
+// After the last frame pic_varko goes straight to the display, and the scene busy-waits for
+// row 62, still answering Esc.
+void scene_21() {
+  update_music_status();
+  set_palette(palette_main);
+  while (below(music_row, 42)) closing_frame(scene_21_frame);
+  copy_picture_to_screen(pic_varko);
+  while (below(music_row, 62)) {
+    update_music_status();
+    if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
+  }
+}

@@ -1,0 +1,106 @@
+// Scenes 10 to 12: a feedback zoom into the display averaged with pic_neljas, the credits laid
+// over the same zoom one more per phase, and the third object spinning over the merged credits.
+#include "demo/globals.h"
+#include "demo/music.h"
+#include "display/vga.h"
+#include "effects/filters.h"
+#include "effects/zoom.h"
+#include "render3d/render.h"
+#include "scenes/scenes.h"
+#include "scenes/toolkit.h"
+
+namespace {
+
+// Zooms pic_zoom_1 into pic_zoom_2 and shrinks the window; after 20 frames the window is full
+// size again and pic_zoom_1 takes a fresh copy of the display, so the zoom flies in once more.
+void zoom_step() {
+  zoom_picture(pic_zoom_1, pic_zoom_2, static_cast<int32_t>(zoom_width), static_cast<int32_t>(zoom_height));
+  zoom_height += -5.0;
+  zoom_width += -8.0;
+  if (zoom_height <= 100.0) {
+    zoom_height = 200.0;
+    zoom_width = 320.0;
+    copy_frame(pic_zoom_1, screen);
+  }
+}
+
+// The floor strip over the composed frame, then the end of the frame.
+void finish_strip_frame(uint8_t* frame, int32_t strip_limit) {
+  copy_strip_column(frame);
+  draw_floor_strip(frame, strip_limit);
+  finish_frame(frame);
+}
+
+// Scene 10: the zoom half and half with the copy of pic_neljas; in phase B pic_neljas itself
+// smears a little more every frame and is added on top.
+void neljas_zoom_frame(bool add_smeared_neljas) {
+  zoom_step();
+  if (add_smeared_neljas) blur_horizontal(pic_neljas);
+  average_frames(scratch_frame, blur_frame, pic_zoom_2);
+  if (add_smeared_neljas) add_frame_saturated(scratch_frame, pic_neljas);
+  finish_strip_frame(scratch_frame, 81);
+}
+
+// Scene 11: the same zoom and average with the credits so far laid over it.
+void credits_zoom_frame(const uint8_t* credits) {
+  zoom_step();
+  average_frames(scratch_frame, blur_frame, pic_zoom_2);
+  overlay_frame(scratch_frame, credits);
+  finish_strip_frame(scratch_frame, 81);
+}
+
+// Scene 12: the object's trail over the credits piles up in scratch_frame, which is laid into
+// blur_frame; neither is ever cleared, so blur_frame keeps old pixels where the trail is 0.
+void credits_object_frame(bool smear_credits) {
+  uint8_t* target = objects[2].render_target;
+  clear_frame(target);
+  render_object(objects[2], spin_angle, spin_angle, spin_angle, 233, 153);
+  advance_angle(spin_angle, 3);
+  if (smear_credits) blur_vertical(pic_sakom);
+  overlay_frame(scratch_frame, pic_sakom);
+  overlay_frame(scratch_frame, target);
+  blur_cross(scratch_frame);
+  overlay_frame(blur_frame, scratch_frame);
+  overlay_frame(blur_frame, pic_ostava);
+  overlay_frame(blur_frame, target);
+  finish_strip_frame(blur_frame, 108);
+}
+
+}  // namespace
+
+void scene_10() {
+  update_music_status();
+  copy_frame(blur_frame, pic_neljas);
+  set_palette(palette_main);
+  copy_frame(pic_zoom_1, screen);
+  while (below(music_row, 32)) neljas_zoom_frame(false);
+  // Phase B goes on from the status phase A read last.
+  while (below(music_position, 10)) neljas_zoom_frame(true);
+}
+
+// Each phase shows one more credit. Between the phases the credits so far are merged into the
+// next picture, the earlier ones winning where they overlap; the merges run even when a phase
+// showed no frame, so pic_sakom always ends up holding all four.
+void scene_11() {
+  update_music_status();
+  while (below(music_row, 16)) credits_zoom_frame(pic_kirune);
+  update_music_status();
+  overlay_frame(pic_dolpha, pic_kirune);
+  while (below(music_row, 32)) credits_zoom_frame(pic_dolpha);
+  overlay_frame(pic_brenta, pic_dolpha);
+  update_music_status();
+  while (below(music_row, 48)) credits_zoom_frame(pic_brenta);
+  update_music_status();
+  overlay_frame(pic_sakom, pic_brenta);
+  while (below(music_position, 11)) credits_zoom_frame(pic_sakom);
+}
+
+void scene_12() {
+  set_palette(palette_reversed);
+  update_music_status();
+  clear_frame(scratch_frame);
+  clear_frame(blur_frame);
+  while (below(music_row, 32)) credits_object_frame(false);
+  // Phase B goes on from the status phase A read last.
+  while (below(music_position, 12)) credits_object_frame(true);
+}

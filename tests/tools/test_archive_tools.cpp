@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <sstream>
+
+#include "tool/archive_file.h"
+#include "tool/commands.h"
+#include "tool/error.h"
+#include "tool_test_support.h"
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
+
+TEST(Archive, PackListExtractRoundTripsByteForByte) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "in");
+  const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+      {"long_way.pcx", bytes_of(std::string(3000, '\xC7') + "tail")},   // 12 characters, no NUL
+      {"texture.pcx", bytes_of("short")},
+      {"texture1.pcx", bytes_of("a longer name that starts like another")},
+      {"a.r3d", std::vector<uint8_t>(8, 0)},
+      {"empty.pcx", {}},
+  };
+  for (const auto& [name, data] : files) write_file_bytes(dir / ("in/" + name), data);
+  write_file_bytes(dir / "order.txt", bytes_of("texture1.pcx\n\nlong_way.pcx\r\n"));
+
+  command_pack(dir / "in", dir / "out.dat", dir / "order.txt");
+  const std::vector<uint8_t> archive = read_file_bytes(dir / "out.dat");
+  const std::vector<DirectoryRecord> records = read_directory(archive);
+  ASSERT_EQ(records.size(), files.size());
+  // The order file first, the rest in name order.
+  const char* expected_order[] = {"texture1.pcx", "long_way.pcx", "a.r3d", "empty.pcx", "texture.pcx"};
+  for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].name, expected_order[i]);
+  EXPECT_EQ(std::string(archive.begin() + 10, archive.begin() + 14), "0164");   // 14 + 5 * 30
+  EXPECT_EQ(records[2].kind, KIND_OBJECT);
+  EXPECT_EQ(records[0].kind, KIND_PICTURE);
+
+  std::ostringstream listing;
+  command_list(dir / "out.dat", listing);
+  std::istringstream lines(listing.str());
+  std::string header, name;
+  std::getline(lines, header);
+  for (const DirectoryRecord& r : records) {
+    int kind;
+    uint32_t length, offset;
+    ASSERT_TRUE(bool(lines >> name >> kind >> length >> offset)) << listing.str();
+    EXPECT_EQ(name, r.name);
+    EXPECT_EQ(kind, r.kind);
+    EXPECT_EQ(length, r.length);
+    EXPECT_EQ(offset, r.offset);
+  }
+  EXPECT_EQ(records[1].length, 3004u);
+  EXPECT_EQ(records[1].offset, 164u + records[0].length);
+
+  command_extract(dir / "out.dat", dir / "all", {});
+  for (const auto& [name, data] : files) EXPECT_EQ(read_file_bytes(dir / ("all/" + name)), data) << name;
+  command_extract(dir / "out.dat", dir / "one", {"texture.pcx"});
+  EXPECT_EQ(read_file_bytes(dir / "one/texture.pcx"), bytes_of("short"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "one/texture1.pcx"));
+  EXPECT_THROW(command_extract(dir / "out.dat", dir / "none", {"missing.pcx"}), ToolError);
+}
+
+TEST(Archive, RefusesBadNamesAndKinds) {
+  ScratchDir dir;
+  std::filesystem::create_directories(dir / "long");
+  write_file_bytes(dir / "long/thirteen_c.pcx", bytes_of("x"));   // 14 characters
+  try {
+    command_pack(dir / "long", dir / "out.dat", "");
+    FAIL() << "a 14-character name was packed";
+  } catch (const ToolError& e) {
+    EXPECT_NE(std::string(e.what()).find("at most 12 characters"), std::string::npos) << e.what();
+  }
+  std::filesystem::create_directories(dir / "kind");
+  write_file_bytes(dir / "kind/notes.txt", bytes_of("x"));
+  EXPECT_THROW(command_pack(dir / "kind", dir / "out.dat", ""), ToolError);
+  std::filesystem::create_directories(dir / "ok");
+  write_file_bytes(dir / "ok/a.pcx", bytes_of("x"));
+  write_file_bytes(dir / "order.txt", bytes_of("b.pcx\n"));
+  EXPECT_THROW(command_pack(dir / "ok", dir / "out.dat", dir / "order.txt"), ToolError);
+}
+
+TEST(Archive, DecimalFieldsAcceptSpacesAndZeros) {
+  std::vector<uint8_t> a = build_archive({{"x.pcx", 1, bytes_of("abc")}});
+  // Space padding instead of zero padding reads the same.
+  for (size_t i = 0; i < 2; ++i) a[10 + i] = ' ';
+  for (size_t i = 14 + 14; i < 14 + 14 + 7; ++i) a[i] = ' ';
+  const std::vector<DirectoryRecord> records = read_directory(a);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].length, 3u);
+  EXPECT_EQ(entry_data(a, records[0]), bytes_of("abc"));
+}
+
+TEST(Archive, DamagedArchivesAreRefusedWithAMessage) {
+  const std::vector<uint8_t> good = build_archive({{"x.pcx", 1, bytes_of("abcdef")}});
+  struct Case {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+  };
+  const Case cases[] = {
+      {"shorter than the header", [](std::vector<uint8_t>& a) { a.resize(12); }},
+      {"directory end beyond the file", [](std::vector<uint8_t>& a) { std::memcpy(&a[10], "9990", 4); }},
+      {"directory end below 14", [](std::vector<uint8_t>& a) { std::memcpy(&a[10], "0010", 4); }},
+      {"letters in a number", [](std::vector<uint8_t>& a) { a[14 + 20] = 'x'; }},
+      {"entry beyond the end", [](std::vector<uint8_t>& a) { a.resize(a.size() - 1); }},
+      {"offset beyond the end", [](std::vector<uint8_t>& a) { std::memcpy(&a[14 + 22], "99999999", 8); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> a = good;
+    c.damage(a);
+    EXPECT_THROW(read_directory(a), ToolError) << c.what;
+  }
+  EXPECT_NO_THROW(read_directory(good));
+}
+
+}  // namespace

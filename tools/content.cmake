@@ -1,0 +1,22 @@
+# retrace-tool: archive, picture and mesh converters and the built-in content generator.
+file(GLOB tool_lib_sources CONFIGURE_DEPENDS
+     ${CMAKE_CURRENT_SOURCE_DIR}/tool/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/content/*.cpp)
+add_library(retrace_tool_lib STATIC ${tool_lib_sources})
+target_include_directories(retrace_tool_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(retrace_tool_lib PUBLIC retrace_xmwriter PNG::PNG)
+# The generated content must not depend on whether the compiler fuses multiply and add.
+target_compile_options(retrace_tool_lib PRIVATE -ffp-contract=off)
+
+add_executable(retrace-tool ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+target_link_libraries(retrace-tool PRIVATE retrace_tool_lib CLI11::CLI11)
+set_target_properties(retrace-tool PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+# Every build carries the built-in content in build/data.
+set(RETRACE_DATA_DIR ${PROJECT_BINARY_DIR}/data)
+add_custom_command(
+  OUTPUT ${RETRACE_DATA_DIR}/vastel.dat ${RETRACE_DATA_DIR}/vastsong.xm
+  COMMAND retrace-tool assets ${RETRACE_DATA_DIR}
+  DEPENDS retrace-tool
+  COMMENT "Generating the built-in content in ${RETRACE_DATA_DIR}")
+add_custom_target(retrace_content ALL
+  DEPENDS ${RETRACE_DATA_DIR}/vastel.dat ${RETRACE_DATA_DIR}/vastsong.xm)

@@ -1,0 +1,33 @@
+#include "content/palette.h"
+
+namespace {
+
+struct Key {
+  int index, r, g, b;   // 6-bit components
+};
+
+constexpr Key KEYS[] = {
+    {0, 0, 0, 0},      {36, 3, 3, 15},    {80, 17, 5, 30},  {124, 38, 9, 31},
+    {164, 56, 24, 17}, {204, 63, 45, 10}, {232, 63, 57, 32}, {255, 63, 63, 63},
+};
+
+Palette8 build() {
+  Palette8 p{};
+  for (size_t k = 0; k + 1 < sizeof KEYS / sizeof KEYS[0]; ++k) {
+    const Key& a = KEYS[k];
+    const Key& b = KEYS[k + 1];
+    for (int i = a.index; i <= b.index; ++i) {
+      const int span = b.index - a.index, t = i - a.index;
+      const int c[3] = {a.r + (b.r - a.r) * t / span, a.g + (b.g - a.g) * t / span, a.b + (b.b - a.b) * t / span};
+      for (int j = 0; j < 3; ++j) p[3 * i + j] = uint8_t(c[j] << 2);
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+const Palette8& main_palette() {
+  static const Palette8 palette = build();
+  return palette;
+}

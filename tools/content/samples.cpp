@@ -1,0 +1,183 @@
+// The song's instruments, synthesised: drums, bass, pad, lead and bell, 16-bit.
+#include "content/samples.h"
+
+#include <cmath>
+#include <cstdint>
+
+#include "content/detmath.h"
+
+namespace {
+
+constexpr double RATE = SAMPLE_RATE;
+constexpr double TWO_PI = 2.0 * det::PI;
+
+struct Noise {
+  uint32_t state;
+  double next() {   // uniform in [-1, 1)
+    state = state * 1103515245u + 12345u;
+    return double((state >> 8) & 0xffff) / 32768.0 - 1.0;
+  }
+};
+
+std::vector<int16_t> to_pcm(const std::vector<double>& signal, double peak_level) {
+  double peak = 0.0;
+  for (double s : signal) peak = std::fabs(s) > peak ? std::fabs(s) : peak;
+  const double gain = peak > 0.0 ? peak_level * 32767.0 / peak : 0.0;
+  std::vector<int16_t> out;
+  out.reserve(signal.size());
+  for (double s : signal) out.push_back(int16_t(std::lround(s * gain)));
+  return out;
+}
+
+// A band-limited sawtooth (harmonics up to count) at phase p (radians).
+double saw(double p, int count) {
+  double sum = 0.0;
+  for (int k = 1; k <= count; ++k) sum += det::sin(k * p) / k;
+  return sum;
+}
+
+// A band-limited pulse of the given duty cycle.
+double pulse(double p, double duty, int count) {
+  double sum = duty - 0.5;
+  for (int k = 1; k <= count; ++k) sum += 2.0 / (k * det::PI) * det::sin(k * det::PI * duty) * det::cos(k * (p - det::PI * duty));
+  return sum;
+}
+
+xm::Instrument instrument(const std::string& name, std::vector<int16_t> data) {
+  xm::Instrument ins;
+  ins.name = name;
+  ins.sample.name = name;
+  ins.sample.data = std::move(data);
+  ins.sample.relative_note = RELATIVE_NOTE;
+  return ins;
+}
+
+void loop_all(xm::Instrument& ins) {
+  ins.sample.loop_type = 1;
+  ins.sample.loop_start = 0;
+  ins.sample.loop_length = uint32_t(ins.sample.data.size());
+}
+
+}  // namespace
+
+xm::Instrument make_kick() {
+  std::vector<double> s(size_t(RATE * 0.34));
+  double phase = 0.0;
+  Noise noise{11};
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = i / RATE;
+    const double f = 44.0 + 120.0 * det::exp(-t / 0.032);
+    phase += TWO_PI * f / RATE;
+    s[i] = det::sin(phase) * det::exp(-t / 0.13) * det::smoothstep(0.34, 0.26, t) +
+           0.25 * noise.next() * det::exp(-t / 0.002);
+  }
+  return instrument("kick", to_pcm(s, 0.95));
+}
+
+xm::Instrument make_snare() {
+  std::vector<double> s(size_t(RATE * 0.26));
+  Noise noise{23};
+  double previous = 0.0, phase = 0.0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = i / RATE;
+    const double n = noise.next();
+    const double bright = n - 0.6 * previous;
+    previous = n;
+    phase += TWO_PI * (185.0 + 60.0 * det::exp(-t / 0.01)) / RATE;
+    s[i] = 0.55 * det::sin(phase) * det::exp(-t / 0.045) + 0.75 * bright * det::exp(-t / 0.065);
+  }
+  return instrument("snare", to_pcm(s, 0.9));
+}
+
+xm::Instrument make_hat(bool open) {
+  const double length = open ? 0.36 : 0.07, decay = open ? 0.1 : 0.016;
+  std::vector<double> s(size_t(RATE * length));
+  Noise noise{open ? 31u : 37u};
+  double a = 0.0, b = 0.0;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = i / RATE;
+    const double n = noise.next();
+    const double high = n - 2.0 * a + b;   // second difference: only the highs are left
+    b = a;
+    a = n;
+    s[i] = high * det::exp(-t / decay) * det::smoothstep(length, length * 0.8, t);
+  }
+  return instrument(open ? "open hat" : "closed hat", to_pcm(s, 0.8));
+}
+
+xm::Instrument make_crash() {
+  std::vector<double> s(size_t(RATE * 1.8));
+  Noise noise{41};
+  double a = 0.0;
+  const double partials[] = {421.0, 587.0, 733.0, 1091.0, 1387.0, 1693.0};
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = i / RATE;
+    const double n = noise.next();
+    const double high = n - a;
+    a = n;
+    double metal = 0.0;
+    for (double f : partials) metal += det::sin(TWO_PI * f * t) > 0.0 ? 1.0 : -1.0;
+    s[i] = (0.8 * high + 0.05 * metal) * det::exp(-t / 0.55) * det::smoothstep(1.8, 1.4, t);
+  }
+  return instrument("crash", to_pcm(s, 0.8));
+}
+
+// Pitched instruments have a period of PERIOD samples at middle C (note C-4).
+xm::Instrument make_bass() {
+  const int cycles = 4;
+  std::vector<double> s(size_t(PERIOD * cycles));
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double p = TWO_PI * double(i) / PERIOD;
+    s[i] = 0.7 * saw(p, 14) + 0.6 * det::sin(p) + 0.2 * pulse(p, 0.25, 10);
+  }
+  xm::Instrument ins = instrument("bass", to_pcm(s, 0.9));
+  loop_all(ins);
+  ins.volume_envelope.points = {{0, 64}, {5, 50}, {24, 38}, {60, 30}};
+  ins.volume_envelope.sustain = 3;
+  ins.fadeout = 3000;
+  return ins;
+}
+
+// Three detuned saws beating slowly against each other, with a soft octave above.
+xm::Instrument make_pad() {
+  const int cycles = 100;
+  std::vector<double> s(size_t(PERIOD * cycles));
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double p = TWO_PI * double(i) / PERIOD;
+    s[i] = saw(p, 10) + saw(p * 101.0 / 100.0, 10) + saw(p * 99.0 / 100.0, 10) + 0.4 * det::sin(2.0 * p);
+  }
+  xm::Instrument ins = instrument("pad", to_pcm(s, 0.9));
+  loop_all(ins);
+  ins.volume_envelope.points = {{0, 0}, {14, 40}, {40, 56}, {120, 48}};
+  ins.volume_envelope.sustain = 3;
+  ins.fadeout = 600;
+  return ins;
+}
+
+xm::Instrument make_lead() {
+  const int cycles = 60;
+  std::vector<double> s(size_t(PERIOD * cycles));
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double p = TWO_PI * double(i) / PERIOD;
+    s[i] = pulse(p, 0.3, 18) + 0.7 * pulse(p * 61.0 / 60.0, 0.5, 18) + 0.3 * det::sin(p);
+  }
+  xm::Instrument ins = instrument("lead", to_pcm(s, 0.9));
+  loop_all(ins);
+  ins.volume_envelope.points = {{0, 40}, {3, 64}, {14, 46}, {80, 38}};
+  ins.volume_envelope.sustain = 3;
+  ins.fadeout = 2200;
+  return ins;
+}
+
+// A struck bell: frequency modulation whose brightness dies away faster than the tone.
+xm::Instrument make_bell() {
+  std::vector<double> s(size_t(RATE * 0.9));
+  const double f = RATE / PERIOD;
+  for (size_t i = 0; i < s.size(); ++i) {
+    const double t = i / RATE;
+    const double index = 2.2 * det::exp(-t / 0.18);
+    s[i] = det::sin(TWO_PI * f * t + index * det::sin(TWO_PI * 3.5 * f * t)) * det::exp(-t / 0.3) *
+           det::smoothstep(0.9, 0.7, t) * det::smoothstep(0.0, 0.002, t);
+  }
+  return instrument("bell", to_pcm(s, 0.9));
+}

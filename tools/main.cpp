@@ -1,0 +1,72 @@
+// retrace-tool: the data archive, picture and mesh converters, and the built-in content.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "tool/commands.h"
+#include "tool/error.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
+  app.require_subcommand(1);
+
+  std::string dir, out, archive, in, order, palette;
+  std::vector<std::string> names;
+  int width = 0, height = 0;
+  double scale = 1.0;
+
+  CLI::App* pack = app.add_subcommand("pack", "pack the .pcx and .r3d files of a folder into an archive");
+  pack->add_option("DIR", dir, "folder of entries")->required();
+  pack->add_option("OUT", out, "archive to write, e.g. vastel.dat")->required();
+  pack->add_option("--order", order, "file naming the entries in directory order, one a line");
+
+  CLI::App* list = app.add_subcommand("list", "list an archive's entries: name, kind, length, offset");
+  list->add_option("ARCHIVE", archive)->required();
+
+  CLI::App* extract = app.add_subcommand("extract", "write an archive's entries (all, or those named) to a folder");
+  extract->add_option("ARCHIVE", archive)->required();
+  extract->add_option("DIR", dir)->required();
+  extract->add_option("NAME", names, "entries to extract");
+
+  CLI::App* pcx2png = app.add_subcommand("pcx2png", "convert a 256-colour PCX picture to PNG");
+  pcx2png->add_option("IN", in)->required();
+  pcx2png->add_option("OUT", out)->required();
+  pcx2png->add_option("--width", width, "picture width (default: the PCX header's)")->check(CLI::Range(1, 65535));
+  pcx2png->add_option("--height", height, "picture height (default: the PCX header's)")->check(CLI::Range(1, 65535));
+
+  CLI::App* png2pcx = app.add_subcommand("png2pcx", "convert a PNG picture to a 256-colour PCX");
+  png2pcx->add_option("IN", in)->required();
+  png2pcx->add_option("OUT", out)->required();
+  png2pcx->add_option("--palette", palette, "PCX whose palette a true-colour PNG is mapped to (nearest colour)");
+
+  CLI::App* obj2r3d = app.add_subcommand("obj2r3d", "convert a Wavefront OBJ mesh to an R3D object");
+  obj2r3d->add_option("IN", in)->required();
+  obj2r3d->add_option("OUT", out)->required();
+  obj2r3d->add_option("--scale", scale, "factor applied to the coordinates before rounding");
+
+  CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
+  assets->add_option("DIR", dir)->required();
+
+  CLI::App* sheet = app.add_subcommand("sheet", "draw all pictures of an archive onto one labelled PNG");
+  sheet->add_option("ARCHIVE", archive)->required();
+  sheet->add_option("OUT", out)->required();
+
+  CLI11_PARSE(app, argc, argv);
+  try {
+    if (*pack) command_pack(dir, out, order);
+    else if (*list) command_list(archive, std::cout);
+    else if (*extract) command_extract(archive, dir, names);
+    else if (*pcx2png) command_pcx2png(in, out, width, height);
+    else if (*png2pcx) command_png2pcx(in, out, palette);
+    else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
+    else if (*assets) command_assets(dir);
+    else if (*sheet) command_sheet(archive, out);
+  } catch (const ToolError& error) {
+    std::cerr << "retrace-tool: " << error.what() << '\n';
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "retrace-tool: " << error.what() << '\n';
+    return 1;
+  }
+  return 0;
+}

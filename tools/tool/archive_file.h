@@ -1,0 +1,32 @@
+// The data archive: a 14-byte header, 30-byte text directory records, then the entries' data.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+inline constexpr size_t ARCHIVE_NAME_MAX = 12;
+inline constexpr int KIND_PICTURE = 1;
+inline constexpr int KIND_OBJECT = 3;
+
+struct ArchiveItem {
+  std::string name;
+  int kind = 0;
+  std::vector<uint8_t> data;
+};
+
+struct DirectoryRecord {
+  std::string name;
+  int kind;
+  uint32_t length;
+  uint32_t offset;
+};
+
+// The kind an entry gets from its file name's extension (.pcx 1, .r3d 3); throws for others.
+int kind_for_name(const std::string& name);
+// Throws unless the name fits the 12-byte field and holds no NUL.
+void check_entry_name(const std::string& name);
+
+std::vector<uint8_t> build_archive(const std::vector<ArchiveItem>& items);
+// Reads the directory, checking every field and that every entry lies inside the archive.
+std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive);
+std::vector<uint8_t> entry_data(const std::vector<uint8_t>& archive, const DirectoryRecord& record);

@@ -1,0 +1,14 @@
+// The retrace-tool commands. Each throws ToolError with a message for the user on failure.
+#pragma once
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+void command_pack(const std::string& dir, const std::string& out, const std::string& order_file);
+void command_list(const std::string& archive, std::ostream& out);
+void command_extract(const std::string& archive, const std::string& dir, const std::vector<std::string>& names);
+void command_pcx2png(const std::string& in, const std::string& out, int width, int height);
+void command_png2pcx(const std::string& in, const std::string& out, const std::string& palette_file);
+void command_obj2r3d(const std::string& in, const std::string& out, double scale, std::ostream& messages);
+void command_assets(const std::string& dir);
+void command_sheet(const std::string& archive, const std::string& out);

@@ -1,0 +1,19 @@
+// An 8-bit paletted image as the tools handle it: palette values are 8-bit (0..255).
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using Palette8 = std::array<uint8_t, 768>;
+
+struct IndexedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> pixels;   // width * height, row-major
+  Palette8 palette{};
+  IndexedImage() = default;
+  IndexedImage(int w, int h) : width(w), height(h), pixels(size_t(w) * h, 0) {}
+  uint8_t& at(int x, int y) { return pixels[size_t(y) * width + x]; }
+  uint8_t at(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
