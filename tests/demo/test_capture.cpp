@@ -57,7 +57,8 @@ class Capture : public ::testing::Test {
     if (!fs::exists(data + "/vastel.dat")) GTEST_SKIP() << "no built-in content";
     if (status_of("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
       GTEST_SKIP() << "ffmpeg is not installed";
-    dir = fs::path(::testing::TempDir()) / "retrace_capture";
+    dir = fs::path(::testing::TempDir()) /
+          (std::string("retrace_capture_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -74,9 +75,13 @@ TEST_F(Capture, MkvAndPngFramesMatchTheRetracesAndEachOther) {
   ASSERT_TRUE(fs::exists(video));
   const long long frames = (end_time_of(read_file(dir / "a.txt")) + 63) / 64;
 
+  // Matroska keeps millisecond timestamps, so the rate reads back as the nearest such rational.
   const std::string probe = output_of("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
                                       "stream=r_frame_rate,nb_read_frames -of csv=p=0 '" + video + "'");
-  EXPECT_EQ(probe, "125875/1796," + std::to_string(frames) + "\n");   // 25175000/359200 fps
+  long long num = 0, den = 1, counted = -1;
+  ASSERT_EQ(std::sscanf(probe.c_str(), "%lld/%lld,%lld", &num, &den, &counted), 3) << probe;
+  EXPECT_NEAR(double(num) / den, 25175000.0 / 359200.0, 0.0005) << probe;
+  EXPECT_EQ(counted, frames);
   size_t pngs = 0;
   for (const auto& e : fs::directory_iterator(dir / "a")) pngs += e.path().extension() == ".png";
   EXPECT_EQ(pngs, size_t(frames));
