@@ -27,25 +27,31 @@ void select_faces(Object3D& object) {
 
 namespace {
 
-// Hoare quicksort of draw_list[lo..hi] by depth_key; recursion into the left part only, the
-// right part loops.  The exchanges decide the final order of equal keys.
-void sort_range(Object3D& object, int32_t lo, int32_t hi) {
-  int32_t* list = object.draw_list;
-  const int32_t* key = object.depth_key;
+// The list being sorted with each entry's key beside it, so that the sort reads no keys
+// through the face numbers; exchanges move both together, so the order is the same.
+struct Keyed {
+  int32_t key;
+  int32_t face;
+};
+Keyed keyed[MAX_FACES];
+
+// Hoare quicksort of keyed[lo..hi] by key; recursion into the left part only, the right part
+// loops.  The exchanges decide the final order of equal keys.
+void sort_range(int32_t lo, int32_t hi) {
   for (;;) {
     int32_t i = lo;
     int32_t j = hi;
-    const int32_t pivot = key[list[lo + (hi - lo) / 2]];
+    const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
     while (i <= j) {
-      while (key[list[i]] < pivot) ++i;
-      while (key[list[j]] > pivot) --j;
+      while (keyed[i].key < pivot) ++i;
+      while (keyed[j].key > pivot) --j;
       if (i <= j) {
-        std::swap(list[i], list[j]);
+        std::swap(keyed[i], keyed[j]);
         ++i;
         --j;
       }
     }
-    if (lo < j) sort_range(object, lo, j);
+    if (lo < j) sort_range(lo, j);
     if (i >= hi) return;
     lo = i;
   }
@@ -54,5 +60,9 @@ void sort_range(Object3D& object, int32_t lo, int32_t hi) {
 }  // namespace
 
 void sort_faces(Object3D& object) {
-  if (object.draw_count > 1) sort_range(object, 0, object.draw_count - 1);
+  const int32_t n = object.draw_count;
+  if (n <= 1) return;
+  for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+  sort_range(0, n - 1);
+  for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
 }

@@ -107,15 +107,16 @@ void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua
 void draw_textured_triangle(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
                             int32_t xc, int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb,
                             int32_t uc, int32_t vc) {
-  // Only the x tables are reset; the u, v tables keep earlier values.
-  std::fill_n(object.edge_first_x, EDGE_ROWS, NO_CROSSING);
-  std::fill_n(object.edge_second_x, EDGE_ROWS, NO_CROSSING);
+  // Only the x tables are reset (the u, v tables keep earlier values), and only on the rows the
+  // edges can record: rows outside the triangle are neither written nor read for it.
+  const int32_t top = std::max(std::min({ya, yb, yc}), 1);
+  const int32_t bottom = std::min(std::max({ya, yb, yc}), EDGE_ROWS);
+  if (top >= bottom) return;
+  std::fill(object.edge_first_x + top, object.edge_first_x + bottom, NO_CROSSING);
+  std::fill(object.edge_second_x + top, object.edge_second_x + bottom, NO_CROSSING);
   scan_edge(object, xa, ya, xb, yb, ua, va, ub, vb);
   scan_edge(object, xb, yb, xc, yc, ub, vb, uc, vc);
   scan_edge(object, xc, yc, xa, ya, uc, vc, ua, va);
-  // Rows outside the triangle's rows have no crossing (both 4095) and draw nothing.
-  const int32_t top = std::max(std::min({ya, yb, yc}), 1);
-  const int32_t bottom = std::min(std::max({ya, yb, yc}), EDGE_ROWS);
   for (int32_t r = top; r < bottom; ++r) {
     fill_span(object, object.edge_first_x[r], object.edge_second_x[r], r, object.edge_first_u[r],
               object.edge_first_v[r], object.edge_second_u[r], object.edge_second_v[r]);

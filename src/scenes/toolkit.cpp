@@ -1,1 +1,107 @@
-// placeholder
+// The frame operations all scenes share, the scene-state variables and the end of a frame.
+// Every operation is a plain pass over the buffer in index order; the per-pixel rules are
+// pixel-local, so the loops are free to run vectorised.
+#include "scenes/toolkit.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "demo/demo.h"
+#include "demo/globals.h"
+#include "demo/music.h"
+#include "display/vga.h"
+
+// These loops run several times a frame: let the compiler vectorise them even at -O2, where
+// its cheapest cost model would refuse the run-time aliasing check they need.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("vect-cost-model=dynamic")
+#endif
+
+int32_t floor_strip_row = 0;
+int32_t object_angle = 0;
+int32_t object_centre_y = 250;
+int32_t object_tilt = 100;
+int32_t spin_angle = 0;
+int32_t tilt_angle = 0;
+double zoom_width = 320.0, zoom_height = 200.0;
+double title_zoom_width = 240.0, title_zoom_height = 150.0;
+
+void reset_scene_state() {
+  floor_strip_row = 0;
+  object_angle = 0;
+  object_centre_y = 250;
+  object_tilt = 100;
+  spin_angle = 0;
+  tilt_angle = 0;
+  zoom_width = 320.0;
+  zoom_height = 200.0;
+  title_zoom_width = 240.0;
+  title_zoom_height = 150.0;
+}
+
+namespace {
+constexpr int STRIP_WIDTH = 30;
+constexpr int STRIP_ROWS = 200;
+constexpr int STRIP_LEFT = 290;   // screen column of the strip's first column
+constexpr uint8_t STRIP_CLEAR = 255;
+}  // namespace
+
+void clear_frame(uint8_t* dst) { std::memset(dst, 0, FRAME_BYTES); }
+
+void copy_frame(uint8_t* dst, const uint8_t* src) { std::memmove(dst, src, FRAME_BYTES); }
+
+void overlay_frame(uint8_t* dst, const uint8_t* src) {
+  for (int i = 0; i < FRAME_BYTES; ++i) dst[i] = src[i] != 0 ? src[i] : dst[i];
+}
+
+void overlay_frame_half(uint8_t* dst, const uint8_t* src) {
+  for (int i = 0; i < FRAME_BYTES; ++i) dst[i] = src[i] != 0 ? static_cast<uint8_t>(src[i] >> 1) : dst[i];
+}
+
+// A zero source leaves dst as it is, which the saturating sum does by itself.
+void add_frame_saturated(uint8_t* dst, const uint8_t* src) {
+  for (int i = 0; i < FRAME_BYTES; ++i) {
+    const unsigned sum = unsigned{dst[i]} + unsigned{src[i]};
+    dst[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
+  }
+}
+
+// dst may be a or b: each index is read before it is written.
+void average_frames(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
+  for (int i = 0; i < FRAME_BYTES; ++i) dst[i] = static_cast<uint8_t>((unsigned{a[i]} + unsigned{b[i]}) >> 1);
+}
+
+void draw_floor_strip_full(uint8_t* dst) {
+  for (int y = 0; y < STRIP_ROWS; ++y) {
+    const uint8_t* strip = pic_kerrokst + STRIP_WIDTH * y;
+    uint8_t* out = dst + 320 * y + STRIP_LEFT;
+    for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = strip[x] != STRIP_CLEAR ? strip[x] : out[x];
+  }
+}
+
+void copy_strip_column(uint8_t* dst) {
+  for (int y = 0; y < 200; ++y)
+    std::memcpy(dst + 320 * y + STRIP_LEFT, pic_tausta + 320 * y + STRIP_LEFT, STRIP_WIDTH);
+}
+
+// Strip row k lands on screen row floor_strip_row + k wherever pic_tausta's window (255) is.
+void draw_floor_strip(uint8_t* dst, int32_t limit) {
+  for (int y = std::max(floor_strip_row, 0), k = y - floor_strip_row; y < 200; ++y, ++k) {
+    const uint8_t* window = pic_tausta + 320 * y + STRIP_LEFT;
+    const uint8_t* strip = pic_kerrokst + STRIP_WIDTH * k;
+    uint8_t* out = dst + 320 * y + STRIP_LEFT;
+    for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = window[x] == STRIP_CLEAR ? strip[x] : out[x];
+  }
+  if (floor_strip_row < limit) ++floor_strip_row;
+}
+
+void advance_angle(int32_t& angle, int32_t step) {
+  angle += step;
+  if (angle > 359) angle = 0;
+}
+
+void finish_frame(const uint8_t* frame) {
+  present_frame(frame);
+  update_music_status();
+  if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
+}

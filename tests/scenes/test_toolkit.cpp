@@ -1,0 +1,168 @@
+// The frame operations, the scene-state start values and the end of a frame.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "demo/globals.h"
+#include "display/vga.h"
+#include "scenes/toolkit.h"
+#include "support/exit_catch.h"
+#include "support/fake_player.h"
+#include "support/scene_fixture.h"
+
+namespace {
+
+class Toolkit : public ::testing::Test {
+ protected:
+  void SetUp() override { setup_scene_fixture(); }
+  void TearDown() override { teardown_scene_fixture(); }
+};
+
+std::vector<uint8_t> frame_of(uint8_t value) { return std::vector<uint8_t>(FRAME_BYTES, value); }
+
+// One pixel rule per case: destination value, source value, expected result.
+struct PixelCase {
+  const char* operation;
+  void (*apply)(uint8_t* dst, const uint8_t* src);
+  uint8_t dst, src, expected;
+};
+
+TEST_F(Toolkit, PixelRulesOfTheCompositionOperations) {
+  const PixelCase cases[] = {
+      {"add", add_frame_saturated, 100, 200, 255},
+      {"add", add_frame_saturated, 100, 155, 255},
+      {"add", add_frame_saturated, 100, 154, 254},
+      {"add", add_frame_saturated, 77, 0, 77},
+      {"add", add_frame_saturated, 255, 0, 255},
+      {"overlay", overlay_frame, 42, 0, 42},
+      {"overlay", overlay_frame, 42, 1, 1},
+      {"overlay", overlay_frame, 0, 255, 255},
+      {"overlay_half", overlay_frame_half, 42, 0, 42},
+      {"overlay_half", overlay_frame_half, 42, 1, 0},
+      {"overlay_half", overlay_frame_half, 42, 255, 127},
+      {"overlay_half", overlay_frame_half, 42, 200, 100},
+      {"average", [](uint8_t* d, const uint8_t* s) { average_frames(d, d, s); }, 255, 254, 254},
+      {"average", [](uint8_t* d, const uint8_t* s) { average_frames(d, s, d); }, 0, 255, 127},
+      {"average", [](uint8_t* d, const uint8_t* s) { average_frames(d, d, s); }, 3, 4, 3},
+      {"copy", copy_frame, 9, 0, 0},
+  };
+  for (const PixelCase& c : cases) {
+    auto dst = frame_of(c.dst);
+    auto src = frame_of(c.src);
+    src[12345] = c.src;  // the rule holds at every index, not only in bulk
+    c.apply(dst.data(), src.data());
+    EXPECT_EQ(dst, frame_of(c.expected)) << c.operation << " dst " << int(c.dst) << " src " << int(c.src);
+  }
+  auto dst = frame_of(9);
+  clear_frame(dst.data());
+  EXPECT_EQ(dst, frame_of(0));
+}
+
+TEST_F(Toolkit, AverageIntoAThirdFrameLeavesTheInputs) {
+  auto a = frame_of(10), b = frame_of(21), dst = frame_of(0);
+  average_frames(dst.data(), a.data(), b.data());
+  EXPECT_EQ(dst, frame_of(15));
+  EXPECT_EQ(a, frame_of(10));
+  EXPECT_EQ(b, frame_of(21));
+}
+
+TEST_F(Toolkit, AdvanceAngleWrapsToZeroNotModulo) {
+  const struct {
+    int32_t from, step, expected;
+  } cases[] = {{357, 6, 0}, {351, 9, 0}, {358, 3, 0}, {357, 3, 0}, {356, 3, 359},
+               {353, 6, 359}, {0, 9, 9}, {359, 9, 0}};
+  for (const auto& c : cases) {
+    int32_t angle = c.from;
+    advance_angle(angle, c.step);
+    EXPECT_EQ(angle, c.expected) << c.from << " + " << c.step;
+  }
+}
+
+TEST_F(Toolkit, FullFloorStripSkipsItsTransparentValue) {
+  auto dst = frame_of(7);
+  draw_floor_strip_full(dst.data());
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint8_t v = x >= 290 ? pic_kerrokst[30 * y + x - 290] : 7;
+      ASSERT_EQ(dst[320 * y + x], v == 255 ? 7 : v) << x << "," << y;
+    }
+}
+
+TEST_F(Toolkit, StripColumnComesFromTausta) {
+  auto dst = frame_of(3);
+  copy_strip_column(dst.data());
+  for (int i = 0; i < FRAME_BYTES; ++i) ASSERT_EQ(dst[i], i % 320 >= 290 ? pic_tausta[i] : 3) << i;
+}
+
+// The strip shows through pic_tausta's window (255) from floor_strip_row down, strip row 0 first.
+TEST_F(Toolkit, SlidingStripFromRow162) {
+  for (int i = 0; i < FRAME_BYTES; ++i)
+    if (i % 320 >= 290) pic_tausta[i] = 255;
+  pic_tausta[320 * 170 + 300] = 4;  // not a window pixel
+  floor_strip_row = 162;
+  auto dst = frame_of(5);
+  draw_floor_strip(dst.data(), 200);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x) {
+      uint8_t expected = 5;
+      if (x >= 290 && y >= 162 && !(y == 170 && x == 300)) expected = pic_kerrokst[30 * (y - 162) + x - 290];
+      ASSERT_EQ(dst[320 * y + x], expected) << x << "," << y;
+    }
+  EXPECT_EQ(floor_strip_row, 163);
+}
+
+TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
+  const struct {
+    int32_t row, limit, after;
+  } cases[] = {{0, 27, 1}, {26, 27, 27}, {27, 27, 27}, {54, 27, 54}, {199, 200, 200}};
+  for (const auto& c : cases) {
+    floor_strip_row = c.row;
+    auto dst = frame_of(0);
+    draw_floor_strip(dst.data(), c.limit);
+    EXPECT_EQ(floor_strip_row, c.after) << c.row << " limit " << c.limit;
+  }
+}
+
+TEST_F(Toolkit, SceneStateStartValues) {
+  floor_strip_row = object_angle = object_centre_y = object_tilt = spin_angle = tilt_angle = 77;
+  zoom_width = zoom_height = title_zoom_width = title_zoom_height = 1.0;
+  reset_scene_state();
+  EXPECT_EQ(floor_strip_row, 0);
+  EXPECT_EQ(object_angle, 0);
+  EXPECT_EQ(object_centre_y, 250);
+  EXPECT_EQ(object_tilt, 100);
+  EXPECT_EQ(spin_angle, 0);
+  EXPECT_EQ(tilt_angle, 0);
+  EXPECT_EQ(zoom_width, 320.0);
+  EXPECT_EQ(zoom_height, 200.0);
+  EXPECT_EQ(title_zoom_width, 240.0);
+  EXPECT_EQ(title_zoom_height, 150.0);
+}
+
+TEST_F(Toolkit, FinishFramePresentsReadsStatusAndLeavesOtherRequests) {
+  fake_player::script({{7, 33}});
+  auto frame = frame_of(0);
+  fill_pattern(frame.data(), FRAME_BYTES, 9);
+  quit_request = 2;
+  finish_frame(frame.data());
+  EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
+  EXPECT_EQ(music_position, 7);
+  EXPECT_EQ(music_row, 33);
+  EXPECT_EQ(quit_request, 2);
+  EXPECT_EQ(fake_player::status_calls(), 1);
+}
+
+// Esc seen by the sync handler during the status read: the frame is on the screen, then the end.
+TEST_F(Toolkit, EscAtTheStatusReadEndsAfterThePresent) {
+  fake_player::script({{0, 0}});
+  fake_player::key_at(1, 27);
+  fake_player::raise_at(1, 0);
+  auto frame = frame_of(0);
+  fill_pattern(frame.data(), FRAME_BYTES, 4);
+  EXPECT_EQ(exit_status_of([&] { finish_frame(frame.data()); }), 255);
+  EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
+  EXPECT_EQ(pic_f1, nullptr);  // shut down: the buffers are released
+}
+
+}  // namespace
