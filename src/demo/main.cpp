@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
   app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
   app.add_option("--audio-device", player_options.audio_device, "Play through this audio device");
   app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
-  app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 192000));
+  app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 48000));
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");

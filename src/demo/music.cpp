@@ -1,1 +1,88 @@
-// placeholder
+// The program's side of the music player and the synchronisation handler.
+#include "demo/music.h"
+
+#include <cstdio>
+#include <string>
+
+#include "demo/globals.h"
+#include "display/console.h"
+#include "display/trace.h"
+#include "display/vga.h"
+#include "display/window.h"
+#include "player/player.h"
+#include "render3d/object3d.h"
+
+namespace {
+uint32_t random_state = 1;
+}
+
+int32_t sync_random() {
+  random_state = random_state * 1103515245u + 12345u;
+  return int32_t((random_state >> 16) % 32768);
+}
+
+void start_sound() {
+  player_startup();
+  player_setup_dialog();
+  if (!player_refresh_sync_available()) {
+    console_print(" Unable to synchronize to display refresh! \n");
+    read_key();
+  }
+  player_init();
+  std::string driver, card;
+  int port = 0, irq = 0, dma = 0;
+  player_describe(driver, card, port, irq, dma);
+  char line[512];
+  std::snprintf(line, sizeof line, "Using %s\n%s, using port %X, IRQ %i and DMA %i\n", driver.c_str(), card.c_str(),
+                unsigned(port), irq, dma);
+  console_print(line);
+}
+
+void load_music(const char* path) {
+  const int error = player_load(path);
+  if (error != 0) player_fatal(error);
+}
+
+void play_music() { player_play(); }
+
+void stop_music() {
+  player_stop();
+  player_free();
+  player_close();
+}
+
+void update_music_status() {
+  check_close_request();
+  int position = 0, row = 0;
+  const int error = player_status(position, row);
+  if (error != 0) player_fatal(error);
+  music_position = position;
+  music_row = row;
+  trace_line("S %d %d", position, row);
+  hud_set_status(position, row);
+}
+
+void set_music_position(int position) {
+  trace_line("J %d", position);
+  player_set_position(position);
+}
+
+void sync_callback(int command) {
+  trace_line("C %d", command);
+  hud_set_sync(command);
+  switch (command) {
+    case 1: set_palette(palette_main); break;
+    case 2: set_palette(palette_reversed); break;
+    case 3: objects[1].distance.store(300 + sync_random() % 600, std::memory_order_relaxed); break;
+    case 4: sync_flag_1.store(1, std::memory_order_relaxed); break;
+    case 5: sync_flag_1.store(0, std::memory_order_relaxed); break;
+    case 6: sync_flag_2.store(1, std::memory_order_relaxed); break;
+    case 7: sync_flag_2.store(0, std::memory_order_relaxed); break;
+    default: break;
+  }
+  if (!key_pressed()) return;
+  const int code = read_key();
+  trace_line("K %d", code);
+  if (code == 27) quit_request.store(1, std::memory_order_relaxed);
+  else if (code == 49) quit_request.store(2, std::memory_order_relaxed);
+}

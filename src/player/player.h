@@ -5,7 +5,7 @@
 #include <string>
 
 struct PlayerOptions {
-  int rate = 44100;
+  int rate = 44100;                // mixing rate in Hz (libxmp mixes 4000..49170)
   int interpolation = 2;           // 0 nearest, 1 linear, 2 spline
   std::string audio_device;        // empty: the default device
   bool no_sound = false;
@@ -16,8 +16,19 @@ extern PlayerOptions player_options;
 
 using SyncHandler = void (*)(int command, int position, int row);
 
+// Error codes of player_load and player_status, for player_fatal.
+enum PlayerError {
+  PLAYER_OK = 0,
+  PLAYER_ERROR_FILE = 1,       // the module file cannot be read
+  PLAYER_ERROR_FORMAT = 2,     // not a valid XM module
+  PLAYER_ERROR_LOAD = 3,       // the playback library rejected the module
+  PLAYER_ERROR_RATE = 4,       // mixing rate out of range
+  PLAYER_ERROR_START = 5,      // playback could not start
+  PLAYER_ERROR_STATE = 6,      // an operation in the wrong state (no module, not playing)
+};
+
 void player_startup();
-bool player_setup_dialog();        // true when completed, false when cancelled
+bool player_setup_dialog();        // true when completed, false when cancelled or not asked for
 bool player_refresh_sync_available();
 void player_init();                // ends the program through player_fatal on failure
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma);
@@ -32,3 +43,13 @@ void player_free();
 void player_close();
 // Prints the player's error text for code on standard error and ends the program with 255.
 [[noreturn]] void player_fatal(int code);
+
+// --list-audio-devices: prints the output devices, one a line; returns the exit status.
+// Defined with the SDL audio output; linking it also brings that output into the program.
+int player_list_devices();
+
+// Measurement probes (benchmarks), real time only. Called by the audio thread when a buffer of
+// frames starting at stream sample first_sample is handed to the output device, and by the timer
+// thread just before a row starting at start_sample raises its commands. Times: steady clock, ns.
+extern void (*player_output_probe)(int64_t first_sample, int frames, int rate, int64_t handover_ns);
+extern void (*player_row_probe)(int64_t start_sample, int64_t raise_ns);

@@ -1,5 +1,6 @@
 #include "xm/xm_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -96,8 +97,9 @@ std::vector<uint8_t> write_module(const Module& m) {
     o.zeros(96);  // every note plays sample 0
     write_envelope(o, ins.volume_envelope);
     write_envelope(o, ins.panning_envelope);
-    o.u8(unsigned(ins.volume_envelope.points.size()));
-    o.u8(unsigned(ins.panning_envelope.points.size()));
+    // Only 12 points fit the header; the counts must agree with what was written.
+    o.u8(unsigned(std::min<size_t>(ins.volume_envelope.points.size(), 12)));
+    o.u8(unsigned(std::min<size_t>(ins.panning_envelope.points.size(), 12)));
     for (const Envelope* e : {&ins.volume_envelope, &ins.panning_envelope}) {
       o.u8(e->sustain < 0 ? 0 : unsigned(e->sustain));
       o.u8(e->loop_start < 0 ? 0 : unsigned(e->loop_start));

@@ -1,0 +1,208 @@
+// The real-time clocks. With an audio device, its thread renders ticks (audio_fill) and every
+// row is scheduled for the moment its first sample is heard; without one, a thread renders the
+// ticks silently on the system clock. A timer thread raises each row's commands and updates
+// the status at the row's moment.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "display/vclock.h"
+#include "player/player_internal.h"
+
+namespace {
+
+struct RowEvent {
+  int64_t due_ns;
+  int64_t start_sample;
+  int position, pattern, row;
+  bool status;          // false: only commands that waited for the handler's registration
+};
+
+std::mutex mutex;
+std::condition_variable wake;
+std::deque<RowEvent> events;          // in time order
+std::deque<RowEvent> unheard;         // rows raised before a handler was registered
+std::thread timer_thread, silent_thread;
+bool running = false;
+bool with_device = false;
+int64_t device_latency_ns = 0;
+
+// Audio thread state.
+std::vector<int16_t> carry;           // samples of the last tick not yet handed over
+size_t carry_at = 0;
+int64_t handed_over = 0;              // stream position of the next buffer's first frame
+std::deque<RowEvent> rendered_rows;   // rows rendered but not yet handed over
+
+std::chrono::steady_clock::time_point to_time(int64_t ns) {
+  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+void raise(const RowEvent& e) {
+  if (e.status) {
+    // --keys: the keys due by the row's first audible sample join the queue before its commands.
+    vclock_inject_keys_by_sample(e.start_sample, mixing_rate());
+    if (player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
+    store_status(e.position, e.row);
+  }
+  const SyncHandler h = sync_handler();
+  if (!h) {
+    if (!row_commands(e.pattern, e.row).empty()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      unheard.push_back({e.due_ns, e.start_sample, e.position, e.pattern, e.row, false});
+    }
+    return;
+  }
+  for (uint8_t command : row_commands(e.pattern, e.row)) h(command, e.position, e.row);
+}
+
+void timer_loop() {
+  std::unique_lock<std::mutex> lock(mutex);
+  while (running) {
+    if (events.empty()) {
+      wake.wait(lock);
+      continue;
+    }
+    const int64_t due = events.front().due_ns;
+    if (steady_now_ns() < due) {
+      wake.wait_until(lock, to_time(due));
+      continue;
+    }
+    const RowEvent e = events.front();
+    events.pop_front();
+    lock.unlock();
+    raise(e);
+    lock.lock();
+  }
+}
+
+void schedule(const RowEvent& e) {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.push_back(e);
+  }
+  wake.notify_all();
+}
+
+// No device: each tick is rendered at its own moment on the system clock, and its row raised.
+void silent_loop() {
+  const int rate = mixing_rate();
+  const int64_t start = steady_now_ns();
+  std::unique_lock<std::mutex> lock(mutex);
+  while (running) {
+    const int64_t due = start + next_tick_sample() * 1000000000 / rate;
+    if (steady_now_ns() < due) {
+      wake.wait_until(lock, to_time(due));
+      continue;
+    }
+    lock.unlock();
+    const Tick tick = render_tick();
+    if (tick.row_start) raise({due, tick.start_sample, tick.position, tick.pattern, tick.row, true});
+    lock.lock();
+  }
+}
+
+}  // namespace
+
+int64_t steady_now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+bool realtime_open(std::string& driver, std::string& device, std::string& warning) {
+  with_device = false;
+  driver = "system clock";
+  device = "no sound output";
+  if (player_options.no_sound) {
+    warning = "sound is off (--no-sound)";
+    return false;
+  }
+  if (!audio_backend) {
+    warning = "no audio output in this build";
+    return false;
+  }
+  std::string error;
+  if (!audio_backend->open(player_options.audio_device, mixing_rate(), driver, device, device_latency_ns, error)) {
+    driver = "system clock";
+    device = "no sound output";
+    warning = "no audio device (" + error + ")";
+    return false;
+  }
+  with_device = true;
+  return true;
+}
+
+void realtime_start() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    events.clear();
+    unheard.clear();
+    running = true;
+  }
+  carry.clear();
+  carry_at = 0;
+  handed_over = 0;
+  rendered_rows.clear();
+  timer_thread = std::thread(timer_loop);
+  if (with_device) audio_backend->start();
+  else silent_thread = std::thread(silent_loop);
+}
+
+void realtime_stop() {
+  if (with_device) audio_backend->close();
+  with_device = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    running = false;
+  }
+  wake.notify_all();
+  if (silent_thread.joinable()) silent_thread.join();
+  if (timer_thread.joinable()) timer_thread.join();
+  events.clear();
+  unheard.clear();
+}
+
+void realtime_close() {
+  if (with_device) audio_backend->close();
+  with_device = false;
+}
+
+void realtime_handler_registered() {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const int64_t now = steady_now_ns();
+    for (RowEvent& e : unheard) e.due_ns = now;
+    events.insert(events.begin(), unheard.begin(), unheard.end());
+    unheard.clear();
+  }
+  wake.notify_all();
+}
+
+void audio_fill(int16_t* out, int frames) {
+  const int rate = mixing_rate();
+  int filled = 0;
+  while (filled < frames) {
+    if (carry_at >= carry.size()) {
+      const Tick tick = render_tick();
+      carry.assign(tick.samples, tick.samples + 2 * size_t(tick.frames));
+      carry_at = 0;
+      if (tick.row_start) rendered_rows.push_back({0, tick.start_sample, tick.position, tick.pattern, tick.row, true});
+    }
+    const size_t n = std::min(carry.size() - carry_at, 2 * size_t(frames - filled));
+    std::copy(carry.begin() + long(carry_at), carry.begin() + long(carry_at + n), out + 2 * filled);
+    carry_at += n;
+    filled += int(n / 2);
+  }
+  // The buffer reaches the output now; a row is heard its offset and the device latency later.
+  const int64_t handover = steady_now_ns();
+  while (!rendered_rows.empty() && rendered_rows.front().start_sample < handed_over + frames) {
+    RowEvent e = rendered_rows.front();
+    rendered_rows.pop_front();
+    e.due_ns = handover + (e.start_sample - handed_over) * 1000000000 / rate + device_latency_ns;
+    schedule(e);
+  }
+  if (player_output_probe) player_output_probe(handed_over, frames, rate, handover);
+  handed_over += frames;
+}
