@@ -18,13 +18,9 @@
 
 namespace {
 
-struct Buffer {
-  uint8_t** pointer;
-  int bytes;
-};
+}  // namespace
 
-// Allocated in this order.
-const Buffer buffers[] = {
+const DemoBuffer demo_buffers[31] = {
     {&pic_f1, 64000},       {&scratch_frame, 64000}, {&palette_main, 768},     {&palette_reversed, 768},
     {&blur_frame, 64000},   {&pic_zoom_1, 64000},    {&pic_zoom_2, 64000},     {&pic_zoom_3, 64000},
     {&pic_title, 25920},    {&pic_tausta, 64000},    {&pic_kerrokst, 6000},    {&work_frame, 64000},
@@ -34,6 +30,8 @@ const Buffer buffers[] = {
     {&pic_brenta, 64000},   {&pic_sakom, 64000},     {&pic_greets, 64000},     {&pic_varko, 64000},
     {&pic_ostava, 64000},   {&pic_ostava2, 64000},   {&pic_4acidr, 64000},
 };
+
+namespace {
 
 // Released in this order.
 uint8_t** const release_order[] = {
@@ -78,19 +76,30 @@ void sync_handler(int command, int, int) { sync_callback(command); }
 
 }  // namespace
 
-void init_demo() {
-  start_sound();
-  console_print("\ntalo, jossa on seitsem\x84n kerrosta.");
-  load_music("vastsong.xm");
-  read_archive_header();
+void allocate_buffers() {
   // Zero-filled so that a buffer shown before anything is drawn into it looks the same every run.
-  for (const Buffer& b : buffers) {
+  for (const DemoBuffer& b : demo_buffers) {
     *b.pointer = static_cast<uint8_t*>(std::calloc(1, b.bytes));
     if (!*b.pointer) {
       console_print("\nout of memory\n");
       end_program(255);
     }
   }
+}
+
+void free_buffers() {
+  for (uint8_t** p : release_order) {
+    std::free(*p);
+    *p = nullptr;
+  }
+}
+
+void init_demo() {
+  start_sound();
+  console_print("\ntalo, jossa on seitsem\x84n kerrosta.");
+  load_music("vastsong.xm");
+  read_archive_header();
+  allocate_buffers();
   init_objects();
   init_zoom_tables();
   for (const PictureLoad& p : pictures) load_picture(p.name, *p.destination, palette_main, p.bytes);
@@ -101,10 +110,7 @@ void shutdown_demo(int abort) {
   set_text_mode();
   stop_music();
   free_objects();
-  for (uint8_t** p : release_order) {
-    std::free(*p);
-    *p = nullptr;
-  }
+  free_buffers();
   if (abort == 1) end_program(255);
   console_print("\nVaRKO sy\x94 teij\x84t!\n");
 }

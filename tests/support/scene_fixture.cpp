@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "data/r3d.h"
+#include "demo/demo.h"
 #include "demo/globals.h"
 #include "demo/music.h"
 #include "display/trace.h"
@@ -22,22 +23,6 @@
 #include "support/fake_player.h"
 
 namespace {
-
-struct Buffer {
-  uint8_t** pointer;
-  int bytes;
-};
-
-const Buffer buffers[] = {
-    {&pic_f1, 64000},       {&scratch_frame, 64000}, {&palette_main, 768},     {&palette_reversed, 768},
-    {&blur_frame, 64000},   {&pic_zoom_1, 64000},    {&pic_zoom_2, 64000},     {&pic_zoom_3, 64000},
-    {&pic_title, 25920},    {&pic_tausta, 64000},    {&pic_kerrokst, 6000},    {&work_frame, 64000},
-    {&pic_vasttitl, 64000}, {&pic_vastela, 64000},   {&pic_long_way, 64000},   {&pic_2nd, 64000},
-    {&pic_no_entry, 64000}, {&pic_minne, 64000},     {&pic_neljas, 64000},     {&pic_sanotaan, 64000},
-    {&pic_6th, 64000},      {&pic_one_step, 64000},  {&pic_kirune, 64000},     {&pic_dolpha, 64000},
-    {&pic_brenta, 64000},   {&pic_sakom, 64000},     {&pic_greets, 64000},     {&pic_varko, 64000},
-    {&pic_ostava, 64000},   {&pic_ostava2, 64000},   {&pic_4acidr, 64000},
-};
 
 void sync_handler(int command, int, int) { sync_callback(command); }
 
@@ -85,11 +70,8 @@ void make_cube(Object3D& object, int a) {
   }
 }
 
-void free_buffers() {
-  for (const Buffer& b : buffers) {
-    std::free(*b.pointer);
-    *b.pointer = nullptr;
-  }
+void free_fixture_buffers() {
+  free_buffers();
   for (Object3D& o : objects) {
     std::free(o.render_target);
     std::free(o.texture);
@@ -112,7 +94,7 @@ void setup_scene_fixture() {
   catch_program_exit();
   trace_close();
   dump_frames_close();
-  free_buffers();
+  free_fixture_buffers();
   fake_player::reset();
   player_set_sync_handler(sync_handler);
   reset_scene_state();
@@ -124,9 +106,9 @@ void setup_scene_fixture() {
   while (key_pressed()) read_key();
   vclock_reset();
 
-  for (const Buffer& b : buffers) *b.pointer = static_cast<uint8_t*>(std::calloc(1, b.bytes));
+  allocate_buffers();
   int seed = 1;
-  for (const Buffer& b : buffers)
+  for (const DemoBuffer& b : demo_buffers)
     if (b.bytes != PALETTE_BYTES) fill_pattern(*b.pointer, b.bytes, seed++);
   // The floor strip: transparent (255) in a band of rows; pic_tausta: the strip's window (255)
   // in the right-hand columns of some rows.
@@ -160,7 +142,7 @@ void teardown_scene_fixture() {
   trace_close();
   dump_frames_close();
   fake_player::reset();
-  free_buffers();
+  free_fixture_buffers();
   std::remove(trace_path().c_str());
   std::remove(dump_path().c_str());
 }
