@@ -210,12 +210,22 @@ void render_rgb(const uint8_t* scr, const uint8_t* table, int width, int height,
   uint8_t colours[256][3];
   for (int i = 0; i < 256; ++i)
     for (int c = 0; c < 3; ++c) colours[i][c] = uint8_t((table[3 * i + c] & 63) * 255 / 63);
-  out.resize(size_t(width) * height * 3);
-  uint8_t* p = out.data();
+  std::vector<int> column(width);
+  for (int x = 0; x < width; ++x) column[x] = x * 320 / width;
+  const size_t stride = size_t(width) * 3;
+  out.resize(stride * height);
+  int previous_source = -1;
   for (int y = 0; y < height; ++y) {
-    const uint8_t* row = scr + 320 * (y * 200 / height);
+    uint8_t* p = out.data() + stride * y;
+    const int source = y * 200 / height;
+    if (source == previous_source) {
+      std::memcpy(p, p - stride, stride);  // nearest-neighbour: the same source row again
+      continue;
+    }
+    previous_source = source;
+    const uint8_t* row = scr + 320 * source;
     for (int x = 0; x < width; ++x) {
-      const uint8_t* c = colours[row[x * 320 / width]];
+      const uint8_t* c = colours[row[column[x]]];
       *p++ = c[0];
       *p++ = c[1];
       *p++ = c[2];
@@ -273,10 +283,12 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
     args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate",
                              "25175000/359200", "-i", "-"});
     if (is_mkv())
-      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-pix_fmt", "bgr0"});
+      // A fixed slice and thread count: faster than one thread, and the same file on every run.
+      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", "8",
+                               "-pix_fmt", "bgr0"});
     else
       args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt",
-                               "yuv420p", "-threads", "1"});
+                               "yuv420p", "-threads", "8"});
     args.insert(args.end(), {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1",
                              "-f", "matroska", video_temp});
     video_pid = spawn(args, &video_pipe);
