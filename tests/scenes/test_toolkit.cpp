@@ -1,11 +1,15 @@
 // The frame operations, the scene-state start values and the end of a frame.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "demo/globals.h"
+#include "display/trace.h"
 #include "display/vga.h"
+#include "scenes/scenes.h"
 #include "scenes/toolkit.h"
 #include "support/exit_catch.h"
 #include "support/fake_player.h"
@@ -163,6 +167,59 @@ TEST_F(Toolkit, EscAtTheStatusReadEndsAfterThePresent) {
   EXPECT_EQ(exit_status_of([&] { finish_frame(frame.data()); }), 255);
   EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
   EXPECT_EQ(pic_f1, nullptr);  // shut down: the buffers are released
+}
+
+// Every scene entered with all its phases over: the trace holds only its entry steps, the status
+// reads between its phases and its tail, in order. One read too many or too few, or a palette
+// upload on the wrong side of the entry read, shifts the whole run.
+TEST_F(Toolkit, EntryAndBetweenPhaseStepsOfEveryScenePastItsEnd) {
+  const struct {
+    const char* name;
+    void (*scene)();
+    fake_player::Status status;
+    std::vector<std::string> trace;   // "S" is a status read, "L main" / "L reversed" an upload
+  } cases[] = {
+      {"scene_01", scene_01, {1, 62}, {"L main", "S", "S", "S"}},   // entry, between, fade
+      {"scene_02", scene_02, {2, 0}, {"L reversed", "S"}},
+      {"scene_03", scene_03, {3, 62}, {"L reversed", "S", "S"}},    // entry, fade
+      {"scene_04", scene_04, {4, 0}, {"L reversed", "S"}},
+      {"scene_05", scene_05, {5, 0}, {"L reversed", "S"}},
+      {"scene_06", scene_06, {6, 32}, {"S", "S"}},                  // entry, between
+      {"scene_07", scene_07, {7, 0}, {"S"}},
+      {"scene_08", scene_08, {8, 0}, {"S"}},
+      {"scene_09", scene_09, {9, 0}, {"S"}},
+      {"scene_10", scene_10, {10, 32}, {"S", "L main"}},            // nothing between A and B
+      {"scene_11", scene_11, {11, 48}, {"S", "S", "S", "S"}},       // entry, three between
+      {"scene_12", scene_12, {12, 32}, {"L reversed", "S"}},        // nothing between A and B
+      {"scene_13", scene_13, {13, 0}, {"S", "L main"}},
+      {"scene_14", scene_14, {14, 0}, {"S"}},
+      {"scene_15", scene_15, {15, 0}, {"S"}},
+      {"scene_16", scene_16, {16, 0}, {"S"}},
+      {"scene_17", scene_17, {17, 0}, {"S"}},
+      {"scene_18", scene_18, {18, 0}, {"S"}},
+      {"scene_19", scene_19, {19, 0}, {"S"}},
+      {"scene_20", scene_20, {20, 0}, {"S"}},
+      {"scene_21", scene_21, {21, 62}, {"S", "L main", "V varko"}},
+  };
+  for (const auto& c : cases) {
+    setup_scene_fixture();
+    fake_player::script({c.status});
+    char line[32];
+    std::vector<std::string> want;
+    for (const std::string& step : c.trace) {
+      if (step == "S")
+        std::snprintf(line, sizeof line, "S %d %d", c.status.position, c.status.row);
+      else if (step == "V varko")
+        std::snprintf(line, sizeof line, "V %08x", crc32_of(pic_varko, FRAME_BYTES));
+      else
+        std::snprintf(line, sizeof line, "L %08x",
+                      crc32_of(step == "L main" ? palette_main : palette_reversed, PALETTE_BYTES));
+      want.push_back(line);
+    }
+    start_capture();
+    c.scene();
+    EXPECT_EQ(captured_trace(), want) << c.name;
+  }
 }
 
 }  // namespace
