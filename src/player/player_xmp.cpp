@@ -41,7 +41,7 @@ int64_t rendered = 0;                      // sample frames rendered so far
 // The tick rendered last, to tell whether the next one starts a row.
 struct LastTick {
   bool valid = false;
-  int frame = 0, speed = 0, pattern = 0, row = 0;
+  int frame = 0, speed = 0, position = 0, pattern = 0, row = 0;
 } last;
 
 // Headless.
@@ -126,7 +126,18 @@ Tick render_tick() {
   const int jump = pending_jump.load();
   if (jump >= 0 && next_tick_starts_row()) {
     int expected = jump;
-    if (pending_jump.compare_exchange_strong(expected, -1)) xmp_set_position(context, jump);   // an order position past the end is ignored
+    if (pending_jump.compare_exchange_strong(expected, -1)) {
+      // libxmp repositions only when the position asked for differs from the one it plays, and
+      // would go on with the next row of the current one. So for the current position (other
+      // than 0, which libxmp always restarts) it is first moved to row 0 of position 0 without
+      // playing it; the jump then takes the same path as any other. A position past the end
+      // is ignored.
+      if (last.valid && jump == last.position && jump != 0) {
+        xmp_set_position(context, 0);
+        xmp_set_row(context, 0);
+      }
+      xmp_set_position(context, jump);
+    }
   }
   Tick tick;
   tick.start_sample = rendered;
@@ -139,7 +150,7 @@ Tick render_tick() {
     tick.position = info.pos;
     tick.pattern = info.pattern;
     tick.row = info.row;
-    last = {true, info.frame, info.speed, info.pattern, info.row};
+    last = {true, info.frame, info.speed, info.pos, info.pattern, info.row};
   }
   if (tick.frames <= 0) {
     // The library stopped: go on with silence so that every clock keeps moving.

@@ -111,7 +111,8 @@ bool xm_scan(const uint8_t* data, size_t size, XmScan& out, std::string& error) 
       error = format("XM pattern %ld header length %ld is invalid", p, long(length));
       return false;
     }
-    const int rows = u16(data + at + 5);
+    int rows = u16(data + at + 5);
+    if (rows == 0) rows = MAX_ROWS;   // as the playback library reads it
     const size_t packed = u16(data + at + 7);
     if (rows > MAX_ROWS) {
       error = format("XM pattern %ld has %ld rows (at most 256)", p, rows);
