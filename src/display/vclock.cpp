@@ -14,7 +14,7 @@ int64_t now_t = 0;
 
 struct PendingKey {
   int code;
-  int64_t at_ms;
+  int64_t at_ns;
 };
 std::vector<PendingKey> pending;   // in time order
 size_t next_key = 0;
@@ -36,28 +36,30 @@ bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate) {
   return Wide(t) * DOTS_PER_FRAME * rate >= Wide(sample) * QUANTUM_DEN;
 }
 
-bool key_due_by_sample(int64_t key_ms, int64_t sample, int64_t rate) {
-  return Wide(key_ms) * rate <= Wide(sample) * 1000;
+constexpr Wide NS_PER_SECOND = 1000000000;
+
+bool key_due_by_sample(int64_t key_ns, int64_t sample, int64_t rate) {
+  return Wide(key_ns) * rate <= Wide(sample) * NS_PER_SECOND;
 }
 
-bool key_due_by_quanta(int64_t key_ms, int64_t t) {
-  return Wide(key_ms) * QUANTUM_DEN <= Wide(t) * DOTS_PER_FRAME * 1000;
+bool key_due_by_quanta(int64_t key_ns, int64_t t) {
+  return Wide(key_ns) * QUANTUM_DEN <= Wide(t) * DOTS_PER_FRAME * NS_PER_SECOND;
 }
 
-void vclock_add_key(int code, int64_t at_ms) {
-  PendingKey k{code, at_ms};
+void vclock_add_key(int code, int64_t at_ns) {
+  PendingKey k{code, at_ns};
   auto pos = std::upper_bound(pending.begin() + next_key, pending.end(), k,
-                              [](const PendingKey& a, const PendingKey& b) { return a.at_ms < b.at_ms; });
+                              [](const PendingKey& a, const PendingKey& b) { return a.at_ns < b.at_ns; });
   pending.insert(pos, k);
 }
 
 void vclock_inject_keys_by_sample(int64_t sample, int64_t rate) {
-  while (next_key < pending.size() && key_due_by_sample(pending[next_key].at_ms, sample, rate))
+  while (next_key < pending.size() && key_due_by_sample(pending[next_key].at_ns, sample, rate))
     push_key(pending[next_key++].code);
 }
 
 static void inject_keys_by_quanta(int64_t t) {
-  while (next_key < pending.size() && key_due_by_quanta(pending[next_key].at_ms, t))
+  while (next_key < pending.size() && key_due_by_quanta(pending[next_key].at_ns, t))
     push_key(pending[next_key++].code);
 }
 

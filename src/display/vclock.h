@@ -20,12 +20,12 @@ extern void (*vclock_music_hook)(int64_t old_t, int64_t new_t);
 // Registered by a capture sink: called at the start of every advance, before the music hook.
 extern void (*vclock_capture_hook)(int64_t old_t, int64_t new_t);
 
-// Exact comparisons between clock quanta, sample positions and key times in milliseconds.
+// Exact comparisons between clock quanta, sample positions and key times in nanoseconds.
 bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate);   // t*u >= sample/rate
-bool key_due_by_sample(int64_t key_ms, int64_t sample, int64_t rate);  // key_ms/1000 <= sample/rate
-bool key_due_by_quanta(int64_t key_ms, int64_t t);                     // key_ms/1000 <= t*u
+bool key_due_by_sample(int64_t key_ns, int64_t sample, int64_t rate);  // key_ns/1e9 <= sample/rate
+bool key_due_by_quanta(int64_t key_ns, int64_t t);                     // key_ns/1e9 <= t*u
 
-// Keys of --keys, queued at virtual times (milliseconds from playback start).
-void vclock_add_key(int code, int64_t at_ms);
+// Keys of --keys, queued at virtual times (nanoseconds from playback start).
+void vclock_add_key(int code, int64_t at_ns);
 // Pushes every pending key due at or before sample/rate into the keyboard queue.
 void vclock_inject_keys_by_sample(int64_t sample, int64_t rate);

@@ -92,8 +92,8 @@ TEST_F(HeadlessDisplay, KeysArriveAsConsoleCodesInOrder) {
 }
 
 TEST_F(HeadlessDisplay, ScheduledKeysJoinTheQueueAtTheirVirtualTime) {
-  // 1000 ms lies between quanta 4485 and 4486 (u = 359200 / (64 * 25175000) s).
-  vclock_add_key(27, 1000);
+  // 1 s lies between quanta 4485 and 4486 (u = 359200 / (64 * 25175000) s).
+  vclock_add_key(27, 1000000000);
   vclock_advance(4485);
   EXPECT_FALSE(key_pressed());
   vclock_advance(4486);
@@ -105,8 +105,8 @@ TEST(VirtualClock, ExactComparisonsAtTheBoundary) {
   // One retrace period is exactly 359200 samples at 25175000 Hz.
   EXPECT_TRUE(quanta_reached_sample(64, 359200, 25175000));
   EXPECT_FALSE(quanta_reached_sample(64, 359201, 25175000));
-  EXPECT_TRUE(key_due_by_sample(1000, 44100, 44100));
-  EXPECT_FALSE(key_due_by_sample(1001, 44100, 44100));
+  EXPECT_TRUE(key_due_by_sample(1000000000, 44100, 44100));
+  EXPECT_FALSE(key_due_by_sample(1000000001, 44100, 44100));
   EXPECT_TRUE(key_due_by_quanta(0, 0));
 }
 

@@ -105,8 +105,8 @@ TEST_F(HeadlessPlayer, KeyDueWhenARowStartsIsReadByItsCommand) {
   song::put_w(m, 0, 1, 0, 0);
   song::put_w(m, 0, 2, 0, 0);
   Session session(song::save(m, "keys"));
-  vclock_add_key(27, 120);   // row 1 starts at 0.12 s: sample 5292
-  vclock_add_key('a', 130);
+  vclock_add_key(27, 120000000);   // row 1 starts at 0.12 s: sample 5292
+  vclock_add_key('a', 130000000);
   player_set_sync_handler(to_sync_callback);
   for (int i = 0; i < 8; ++i) wait_vertical_retrace();
   EXPECT_EQ(quit_request, 0);
