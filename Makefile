@@ -21,10 +21,14 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
+# make bench: optimised build, then every benchmark in the content folder; under Xvfb, so that
+# the real-time measurement has a display (SDL's dummy audio driver).
+BENCH_BUILD ?= build-bench
 bench: deps
-	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DRETRACE_BUILD_TESTS=OFF >/dev/null
-	@cmake --build build-bench -j$(JOBS)
-	@for b in build-bench/bench/bench_*; do echo "== $$b"; (cd build-bench/data 2>/dev/null || cd build-bench; $(CURDIR)/$$b) || exit 1; done
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DRETRACE_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j$(JOBS)
+	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; \
+	  (cd $(BENCH_BUILD)/data && SDL_AUDIODRIVER=dummy xvfb-run -a $(CURDIR)/$$b) || exit 1; done
 
 clean:
 	rm -rf $(BUILD) build-bench

@@ -1,0 +1,77 @@
+// The whole demonstration: how much faster than real time a headless run is (in this process
+// and as the built program), the peak resident memory of a headless run, and the processor
+// time the real-time mode takes per second of wall time (needs an X display: run under
+// xvfb-run; it skips without one).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "bench/demo_run.h"
+
+namespace {
+
+bench_run::InProcess in_process;
+
+// Headless in this process, no capture: the demonstration's duration over the wall time.
+void BM_whole_run_in_process(benchmark::State& state) {
+  for (auto _ : state) state.SetIterationTime(in_process.wall_s);
+  state.counters["demo_s"] = in_process.virtual_s;
+  state.counters["speed_x"] = in_process.virtual_s / in_process.wall_s;
+}
+
+// The built program, headless, no capture: start-up and loading included; peak memory.
+void BM_whole_run_program(benchmark::State& state) {
+  bench_run::Child c;
+  for (auto _ : state) {
+    c = bench_run::run_child({"--headless"});
+    state.SetIterationTime(c.wall_s);
+  }
+  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+  state.counters["speed_x"] = in_process.virtual_s / c.wall_s;
+  state.counters["max_rss_MB"] = double(c.max_rss_kb) / 1024.0;
+}
+
+// Real time with a window and the dummy audio driver for about 20 s, ended by an Esc from
+// --keys: processor time (user + system) of the program over its wall time. Under Xvfb SDL's
+// renderer is OpenGL on Mesa's software rasteriser (llvmpipe), whose threads are counted too.
+void BM_realtime_cpu(benchmark::State& state) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) {
+    state.SkipWithError("no X display (run under xvfb-run -a)");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  bench_run::Child c;
+  for (auto _ : state) {
+    c = bench_run::run_child({"--keys", "27@20"}, {"SDL_AUDIODRIVER=dummy"}, 40);
+    state.SetIterationTime(c.wall_s);
+  }
+  if (c.status != 255) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+  state.counters["wall_s"] = c.wall_s;
+  state.counters["cpu_percent_of_core"] = 100.0 * c.cpu_s / c.wall_s;
+  state.counters["max_rss_MB"] = double(c.max_rss_kb) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  in_process = bench_run::run_in_process();
+  if (in_process.status != 0) {
+    std::fprintf(stderr, "bench_whole_run: the headless run ended with status %d\n%s\n", in_process.status,
+                 in_process.console.c_str());
+    return 1;
+  }
+  benchmark::RegisterBenchmark("whole_run/in_process", BM_whole_run_in_process)
+      ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_program)
+      ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("realtime/cpu", BM_realtime_cpu)
+      ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,205 @@
+// The built program on damaged or missing input and in a hostile environment: every case ends
+// with a clear message and the documented status, never a crash, and leaves no file under a
+// capture's final name.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string bin = RETRACE_BINARY_DIR;
+const std::string data = bin + "/data";
+
+struct Outcome {
+  int status;      // exit status; -1 when it ended by a signal (a crash)
+  std::string out, err;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Runs retrace in dir through the shell: env (prefix words such as "VAR=x" or "env -u X") comes
+// first; at most limit seconds.
+Outcome run_in(const fs::path& dir, const std::string& args, const std::string& env = "", int limit = 120) {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const std::string cmd = "cd '" + dir.string() + "' && " + env + " timeout -s KILL " + std::to_string(limit) +
+                          " '" + bin + "/retrace' " + args + " >'" + out.string() + "' 2>'" + err.string() +
+                          "' </dev/null";
+  const int rc = std::system(cmd.c_str());
+  const int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  // timeout reports a killed child as 137 (or 128 + signal): a crash or a hang, not an answer.
+  return {status >= 128 && status != 255 ? -1 : status, read_file(out), read_file(err)};
+}
+
+class Faults : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
+      GTEST_SKIP() << "no built-in content in " << data;
+    dir = fs::path(::testing::TempDir()) /
+          ("retrace_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void copy_content() {
+    fs::copy_file(data + "/vastsong.xm", dir / "vastsong.xm", fs::copy_options::overwrite_existing);
+    fs::copy_file(data + "/vastel.dat", dir / "vastel.dat", fs::copy_options::overwrite_existing);
+  }
+  void truncate(const std::string& name, size_t bytes) {
+    const std::string all = read_file(fs::path(data) / name);
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc).write(all.data(), std::streamsize(bytes));
+  }
+};
+
+TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
+  // Neither file: the player's report comes first, and the archive is never opened.
+  const Outcome r = run_in(dir, "--headless");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "
+                   "No such file or directory\n");
+  EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
+}
+
+// A file in place that cannot be read: a folder of that name (works as root too), or a file
+// without read permission (root reads it anyway, so only as another user).
+TEST_F(Faults, UnreadableFilesAreReportedNotCrashedOn) {
+  struct Case {
+    const char* name;
+    bool as_folder;
+    const char* stream;     // "out" or "err"
+    const char* message;
+  };
+  const Case cases[] = {
+      {"vastsong.xm", true, "err", "retrace: music player: cannot read the module"},
+      {"vastel.dat", true, "out", "\nvastel.dat is damaged: the header is cut short\n"},
+      {"vastsong.xm", false, "err", "retrace: music player: cannot read the module"},
+      {"vastel.dat", false, "out", "\nvastel.dat not found!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.as_folder ? " as a folder" : " without permission"));
+    if (!c.as_folder && geteuid() == 0) continue;
+    copy_content();
+    fs::remove(dir / c.name);
+    if (c.as_folder) {
+      fs::create_directory(dir / c.name);
+    } else {
+      fs::copy_file(fs::path(data) / c.name, dir / c.name);
+      chmod((dir / c.name).c_str(), 0);
+    }
+    const Outcome r = run_in(dir, "--headless --cp437 --trace t.txt");
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE((std::string(c.stream) == "out" ? r.out : r.err).find(c.message), std::string::npos)
+        << "out: " << r.out << "\nerr: " << r.err;
+    EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");   // before the graphics mode
+    fs::remove_all(dir / c.name);
+  }
+}
+
+TEST_F(Faults, TruncatedArchiveEndsBeforeTheGraphicsMode) {
+  struct Case {
+    size_t bytes;
+    const char* message;
+  };
+  const size_t size = fs::file_size(fs::path(data) / "vastel.dat");
+  const Case cases[] = {
+      {0, "\nvastel.dat is damaged: the header is cut short\n"},
+      {13, "\nvastel.dat is damaged: the header is cut short\n"},
+      {100, "\nvastel.dat is damaged: the directory ends at "},
+      {size / 2, " is damaged: its data (offset "},
+      {size - 1, " is damaged: its data (offset "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("archive cut to " + std::to_string(c.bytes) + " bytes");
+    copy_content();
+    truncate("vastel.dat", c.bytes);
+    const Outcome r = run_in(dir, "--headless --cp437 --trace t.txt");
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("VaRKO"), std::string::npos);
+    EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");
+  }
+}
+
+TEST_F(Faults, NoDisplayNamesHeadlessAndEndsCleanly) {
+  copy_content();
+  const Outcome r = run_in(dir, "", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy", 60);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open a window"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("--headless"), std::string::npos) << r.err;
+}
+
+// Real time with SDL's dummy video driver (no X server needed) and an audio driver that does
+// not exist: a warning, then a silent run on the system clock that the Esc at 2 s ends.
+TEST_F(Faults, NoAudioDeviceWarnsAndPlaysSilently) {
+  copy_content();
+  const Outcome r = run_in(dir, "--keys 27@2 --trace t.txt", "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=nonexistent", 30);
+  EXPECT_EQ(r.status, 255) << r.err;
+  EXPECT_NE(r.err.find("no audio device"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("playing silently"), std::string::npos) << r.err;
+  const std::string trace = read_file(dir / "t.txt");
+  EXPECT_NE(trace.find("\nK 27\n"), std::string::npos);
+  EXPECT_NE(trace.find("\nP "), std::string::npos);   // frames were presented
+}
+
+// Output that cannot be written: each case fails with a message and status 255, and a capture
+// leaves nothing under its final name.
+TEST_F(Faults, FullDiskIsAnErrorAndLeavesNoFinalFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  copy_content();
+  {
+    SCOPED_TRACE("trace");
+    const Outcome r = run_in(dir, "--headless --keys 27@1 --trace /dev/full");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("cannot write the trace"), std::string::npos) << r.err;
+  }
+  {
+    SCOPED_TRACE("frame dump");
+    const Outcome r = run_in(dir, "--headless --keys 27@1 --dump-frames /dev/full");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("cannot write the frame dump"), std::string::npos) << r.err;
+  }
+  {
+    // A whole run, so that the WAV would be completed and renamed if its writes went unnoticed.
+    SCOPED_TRACE("wav");
+    fs::create_symlink("/dev/full", dir / "w.wav.part");
+    const Outcome r = run_in(dir, "--headless --wav w.wav");
+    EXPECT_EQ(r.status, 255);
+    EXPECT_NE(r.err.find("cannot write the music"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "w.wav"));
+  }
+}
+
+// ffmpeg itself runs out of space: a tmpfs of 200 KiB mounted in a private mount namespace
+// (root only), so nothing outside the test sees it.
+TEST_F(Faults, VideoOntoAFullDiskFailsAndLeavesNoFinalFile) {
+  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs root and mount namespaces";
+  if (std::system("command -v ffmpeg >/dev/null") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+  copy_content();
+  fs::create_directories(dir / "small");
+  std::ofstream(dir / "full.sh") << "mount -t tmpfs -o size=200k tmpfs small && cd small && '" << bin
+                                 << "/retrace' --headless --data .. --video x.mkv >../stdout.txt 2>../stderr.txt\n"
+                                 << "echo $? >../status.txt\nls -A >../left.txt\n";
+  const int rc = std::system(("cd '" + dir.string() + "' && timeout -s KILL 120 unshare -m sh full.sh").c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0);
+  EXPECT_EQ(read_file(dir / "status.txt"), "255\n");
+  EXPECT_NE(read_file(dir / "stderr.txt").find("capture failed"), std::string::npos) << read_file(dir / "stderr.txt");
+  const std::string left = read_file(dir / "left.txt");
+  EXPECT_EQ(("\n" + left).find("\nx.mkv\n"), std::string::npos) << left;
+}
+
+}  // namespace
