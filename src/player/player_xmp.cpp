@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 
 #include "display/console.h"
@@ -132,9 +131,10 @@ Tick render_tick() {
       // than 0, which libxmp always restarts) it is first moved to row 0 of position 0 without
       // playing it; the jump then takes the same path as any other. A position past the end
       // is ignored.
+      // (Only when position 0 holds a pattern: libxmp has none to set a row in otherwise.)
       if (last.valid && jump == last.position && jump != 0) {
         xmp_set_position(context, 0);
-        xmp_set_row(context, 0);
+        if (!scan.orders.empty() && scan.orders[0] < scan.patterns.size()) xmp_set_row(context, 0);
       }
       xmp_set_position(context, jump);
     }
@@ -214,10 +214,17 @@ void player_describe(std::string& driver, std::string& card, int& port, int& irq
 
 int player_load(const char* path) {
   if (state == State::off || !context) return fail(PLAYER_ERROR_STATE, "the player is not initialised");
-  std::ifstream in(path, std::ios::binary);
+  FILE* in = std::fopen(path, "rb");
   if (!in) return fail(PLAYER_ERROR_FILE, std::string("cannot open \"") + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(PLAYER_ERROR_FILE, std::string("cannot read \"") + path + "\"");
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  const bool read_failed = std::ferror(in) != 0;
+  const int read_errno = errno;
+  std::fclose(in);
+  if (read_failed)
+    return fail(PLAYER_ERROR_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(read_errno));
   std::string error;
   if (!xm_scan(bytes.data(), bytes.size(), scan, error))
     return fail(PLAYER_ERROR_FORMAT, std::string("\"") + path + "\": " + error);
