@@ -15,7 +15,7 @@ namespace {
 
 constexpr int64_t NS_PER_SECOND = 1000000000;
 // How long before the target the sleep ends; the rest is a yielding spin.
-constexpr auto SPIN_TIME = std::chrono::microseconds(1500);
+constexpr auto SPIN_TIME = std::chrono::microseconds(300);
 
 int64_t epoch_ns = 0;
 std::mutex wake_mutex;
