@@ -8,35 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string bin = RETRACE_BINARY_DIR;
-const std::string data = bin + "/data";
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string output_of(const std::string& cmd) {
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
-int status_of(const std::string& cmd) {
-  const int rc = std::system(cmd.c_str());
-  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-}
+using namespace run_program;
 
 // The virtual clock at the end of a headless run, in quanta: waits go to 64n, status reads add 1.
 long long end_time_of(const std::string& trace) {

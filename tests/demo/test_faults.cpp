@@ -12,37 +12,13 @@
 #include <sstream>
 #include <string>
 
+#include "run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string bin = RETRACE_BINARY_DIR;
-const std::string data = bin + "/data";
-
-struct Outcome {
-  int status;      // exit status; -1 when it ended by a signal (a crash)
-  std::string out, err;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs retrace in dir through the shell: env (prefix words such as "VAR=x" or "env -u X") comes
-// first; at most limit seconds.
-Outcome run_in(const fs::path& dir, const std::string& args, const std::string& env = "", int limit = 120) {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string cmd = "cd '" + dir.string() + "' && " + env + " timeout -s KILL " + std::to_string(limit) +
-                          " '" + bin + "/retrace' " + args + " >'" + out.string() + "' 2>'" + err.string() +
-                          "' </dev/null";
-  const int rc = std::system(cmd.c_str());
-  const int status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  // timeout reports a killed child as 137 (or 128 + signal): a crash or a hang, not an answer.
-  return {status >= 128 && status != 255 ? -1 : status, read_file(out), read_file(err)};
-}
+using namespace run_program;
 
 class Faults : public ::testing::Test {
  protected:

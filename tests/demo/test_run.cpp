@@ -8,33 +8,13 @@
 #include <sstream>
 #include <string>
 
+#include "run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string bin = RETRACE_BINARY_DIR;
-const std::string data = bin + "/data";
-
-struct RunResult {
-  int status;
-  std::string out, err;
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// Runs retrace in folder dir with the arguments; standard output and error are kept.
-RunResult run_in(const fs::path& dir, const std::string& args, const std::string& env = "") {
-  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const std::string cmd = "cd '" + dir.string() + "' && " + env + " '" + bin + "/retrace' " + args +
-                          " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-  const int rc = std::system(cmd.c_str());
-  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(out), read_file(err)};
-}
+using namespace run_program;
 
 fs::path fresh_dir(const std::string& name, bool with_song = true, bool with_archive = true) {
   fs::path dir = fs::path(::testing::TempDir()) / ("retrace_" + name);
@@ -61,7 +41,7 @@ class Demo : public ::testing::Test {
 
 TEST_F(Demo, WholeRunEndsWithTheFarewellAndIsDeterministic) {
   const fs::path dir = fresh_dir("whole");
-  const RunResult a = run_in(dir, "--headless --cp437 --trace a.txt");
+  const Outcome a = run_in(dir, "--headless --cp437 --trace a.txt");
   ASSERT_EQ(a.status, 0) << a.err;
   const std::string greeting = "\ntalo, jossa on seitsem\x84n kerrosta.";
   EXPECT_NE(a.out.find(greeting), std::string::npos);
@@ -72,14 +52,14 @@ TEST_F(Demo, WholeRunEndsWithTheFarewellAndIsDeterministic) {
   EXPECT_NE(trace.find("\nX\n"), std::string::npos);
   EXPECT_NE(trace.find("\nV "), std::string::npos);   // the final picture, copied straight to the screen
 
-  const RunResult b = run_in(dir, "--headless --cp437 --trace b.txt");
+  const Outcome b = run_in(dir, "--headless --cp437 --trace b.txt");
   ASSERT_EQ(b.status, 0);
   EXPECT_TRUE(trace == read_file(dir / "b.txt")) << "two headless runs differ";
 }
 
 TEST_F(Demo, ConsoleTextIsUtf8ByDefault) {
   const fs::path dir = fresh_dir("utf8");
-  const RunResult r = run_in(dir, "--headless --keys 27@0.5");
+  const Outcome r = run_in(dir, "--headless --keys 27@0.5");
   EXPECT_EQ(r.status, 255);
   EXPECT_NE(r.out.find("seitsemän kerrosta."), std::string::npos);
   EXPECT_EQ(r.out.find("VaRKO"), std::string::npos);   // no farewell after Esc
@@ -87,7 +67,7 @@ TEST_F(Demo, ConsoleTextIsUtf8ByDefault) {
 
 TEST_F(Demo, KeyOneDuringTheTitleJumpsAheadAndStillEndsNormally) {
   const fs::path dir = fresh_dir("key1");
-  const RunResult r = run_in(dir, "--headless --keys 49@2 --trace t.txt");
+  const Outcome r = run_in(dir, "--headless --keys 49@2 --trace t.txt");
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string trace = read_file(dir / "t.txt");
   EXPECT_NE(trace.find("\nJ 15\n"), std::string::npos);
@@ -96,7 +76,7 @@ TEST_F(Demo, KeyOneDuringTheTitleJumpsAheadAndStillEndsNormally) {
 
 TEST_F(Demo, EscEndsWithStatus255AndNoFarewell) {
   const fs::path dir = fresh_dir("esc");
-  const RunResult r = run_in(dir, "--headless --keys 27@60 --trace t.txt");
+  const Outcome r = run_in(dir, "--headless --keys 27@60 --trace t.txt");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.out.find("VaRKO"), std::string::npos);
   const std::string trace = read_file(dir / "t.txt");
@@ -107,14 +87,14 @@ TEST_F(Demo, EscEndsWithStatus255AndNoFarewell) {
 TEST_F(Demo, MissingFilesEndBeforeTheGraphicsMode) {
   {
     const fs::path dir = fresh_dir("nosong", false, true);
-    const RunResult r = run_in(dir, "--headless --trace t.txt");
+    const Outcome r = run_in(dir, "--headless --trace t.txt");
     EXPECT_EQ(r.status, 255);
     EXPECT_FALSE(r.err.empty());
     EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");
   }
   {
     const fs::path dir = fresh_dir("noarchive", true, false);
-    const RunResult r = run_in(dir, "--headless --trace t.txt");
+    const Outcome r = run_in(dir, "--headless --trace t.txt");
     EXPECT_EQ(r.status, 255);
     EXPECT_NE(r.out.find("\nvastel.dat not found!\n"), std::string::npos);
     EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");
@@ -125,7 +105,7 @@ TEST_F(Demo, BadCommandLineIsRefusedWithAMessage) {
   const fs::path dir = fresh_dir("badargs");
   for (const char* args : {"--keys 27", "--keys x@1", "--video out.avi --headless", "--rate 5",
                            "--wav w.wav", "--no-such-option"}) {
-    const RunResult r = run_in(dir, args);
+    const Outcome r = run_in(dir, args);
     EXPECT_NE(r.status, 0) << args;
     EXPECT_FALSE(r.err.empty() && r.out.empty()) << args;
   }

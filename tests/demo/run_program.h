@@ -1,0 +1,60 @@
+// Running the built program in a folder of its own, for the end-to-end tests.
+#pragma once
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace run_program {
+
+namespace fs = std::filesystem;
+
+inline const std::string bin = RETRACE_BINARY_DIR;
+inline const std::string data = bin + "/data";
+
+struct Outcome {
+  int status;      // exit status; -1 when it ended by a signal (a crash) or was killed as hung
+  std::string out, err;
+};
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Exit status of a shell command, -1 if it did not exit.
+inline int status_of(const std::string& cmd) {
+  const int rc = std::system(cmd.c_str());
+  return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+}
+
+// Standard output of a shell command.
+inline std::string output_of(const std::string& cmd) {
+  std::string out;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+// Runs retrace in dir through the shell: env (prefix words such as "VAR=x" or "env -u X") comes
+// first; at most limit seconds.
+inline Outcome run_in(const fs::path& dir, const std::string& args, const std::string& env = "", int limit = 120) {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
+  const int status = status_of("cd '" + dir.string() + "' && " + env + " timeout -s KILL " + std::to_string(limit) +
+                               " '" + bin + "/retrace' " + args + " >'" + out.string() + "' 2>'" + err.string() +
+                               "' </dev/null");
+  // timeout reports a killed child as 137 (or 128 + signal): a crash or a hang, not an answer.
+  return {status >= 128 && status != 255 ? -1 : status, read_file(out), read_file(err)};
+}
+
+}  // namespace run_program
