@@ -25,7 +25,15 @@ std::mutex mutex;
 std::condition_variable wake;
 std::deque<RowEvent> events;          // in time order
 std::deque<RowEvent> unheard;         // rows raised before a handler was registered
-std::thread timer_thread, silent_thread;
+// A thread still running when the process exits (exit() from a library, e.g. when the X server
+// goes away) is let go rather than taking the process down through std::terminate.
+struct PlayerThread {
+  std::thread thread;
+  ~PlayerThread() {
+    if (thread.joinable()) thread.detach();
+  }
+};
+PlayerThread timer_thread, silent_thread;
 bool running = false;
 bool with_device = false;
 int64_t device_latency_ns = 0;
@@ -145,9 +153,9 @@ void realtime_start() {
   carry_at = 0;
   handed_over = 0;
   rendered_rows.clear();
-  timer_thread = std::thread(timer_loop);
+  timer_thread.thread = std::thread(timer_loop);
   if (with_device) audio_backend->start();
-  else silent_thread = std::thread(silent_loop);
+  else silent_thread.thread = std::thread(silent_loop);
 }
 
 void realtime_stop() {
@@ -158,8 +166,8 @@ void realtime_stop() {
     running = false;
   }
   wake.notify_all();
-  if (silent_thread.joinable()) silent_thread.join();
-  if (timer_thread.joinable()) timer_thread.join();
+  if (silent_thread.thread.joinable()) silent_thread.thread.join();
+  if (timer_thread.thread.joinable()) timer_thread.thread.join();
   events.clear();
   unheard.clear();
 }
