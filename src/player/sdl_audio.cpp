@@ -61,8 +61,8 @@ bool open(const std::string& device, int rate, std::string& driver, std::string&
     device_name = ascii(device.c_str());
   } else {
     char* default_name = nullptr;
-    SDL_AudioSpec spec;
-    if (SDL_GetDefaultAudioInfo(&default_name, &spec, 0) == 0 && default_name) {
+    SDL_AudioSpec device_format;
+    if (SDL_GetDefaultAudioInfo(&default_name, &device_format, 0) == 0 && default_name) {
       device_name = "default output: " + ascii(default_name);
       SDL_free(default_name);
     } else {
