@@ -1,14 +1,9 @@
 // Writes the archive fuzzer's seeds: small archives, well-formed and damaged.
-#include <fstream>
 #include <string>
 
 #include "../tests/data/archive_builder.h"
 
 using namespace archive_builder;
-
-static void write(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
-}
 
 int main(int argc, char** argv) {
   if (argc < 2) return 1;
@@ -21,15 +16,15 @@ int main(int argc, char** argv) {
       {"texture.pcx", '1', picture},
       {"moog.r3d", '3', mesh},
   });
-  write(dir, "full", full);
-  write(dir, "empty", build({}));
-  write(dir, "wrong_kinds", build({{"texture.pcx", '3', mesh}, {"moog.r3d", '1', picture}}));
+  write_seed(dir, "full", full);
+  write_seed(dir, "empty", build({}));
+  write_seed(dir, "wrong_kinds", build({{"texture.pcx", '3', mesh}, {"moog.r3d", '1', picture}}));
   std::vector<uint8_t> spaced = full;
   put_text(spaced, 10, " 134");
   put_text(spaced, record_position(2) + 14, "    1" + zero_padded(long(picture.size()) % 1000, 3));
-  write(dir, "spaced", spaced);
+  write_seed(dir, "spaced", spaced);
   std::vector<uint8_t> cut = full;
   cut.resize(full.size() - 100);
-  write(dir, "cut", cut);
+  write_seed(dir, "cut", cut);
   return 0;
 }

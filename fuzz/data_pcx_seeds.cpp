@@ -1,15 +1,15 @@
 // Writes the PCX fuzzer's seeds: a size prefix and a picture entry.
-#include <fstream>
 #include <string>
 
 #include "../tests/data/archive_builder.h"
 
 using namespace archive_builder;
 
+// The fuzzer reads a 3-byte picture size first, then the entry.
 static void write(const std::string& dir, const std::string& name, int32_t size, const std::vector<uint8_t>& entry) {
   std::vector<uint8_t> bytes = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16)};
   bytes.insert(bytes.end(), entry.begin(), entry.end());
-  std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  write(dir, name, bytes);
 }
 
 int main(int argc, char** argv) {

@@ -107,4 +107,12 @@ inline std::vector<uint8_t> r3d(const std::vector<MeshVertex>& vertices, const s
   return out;
 }
 
+// Writes bytes to dir/name (the fuzzers' seed programs).
+inline void write_seed(const std::string& dir, const std::string& name, const std::vector<uint8_t>& bytes) {
+  if (FILE* f = std::fopen((dir + "/" + name).c_str(), "wb")) {
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+}
+
 }  // namespace archive_builder
