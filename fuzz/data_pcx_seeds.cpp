@@ -9,7 +9,7 @@ using namespace archive_builder;
 static void write(const std::string& dir, const std::string& name, int32_t size, const std::vector<uint8_t>& entry) {
   std::vector<uint8_t> bytes = {uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16)};
   bytes.insert(bytes.end(), entry.begin(), entry.end());
-  write(dir, name, bytes);
+  write_seed(dir, name, bytes);
 }
 
 int main(int argc, char** argv) {
