@@ -93,12 +93,12 @@ int main(int argc, char** argv) {
   bool list_devices = false, aspect = false;
   int video_scale = 3;
   app.add_flag("--headless", headless, "Run without window or sound device, on a virtual clock");
-  app.add_option("--trace", trace_path, "Write one line per display/music event to FILE");
-  app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE");
-  app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")");
-  app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)");
-  app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR");
-  app.add_option("--wav", player_options.wav_path, "Headless: write the rendered music to FILE");
+  app.add_option("--trace", trace_path, "Write one line per display/music event to FILE")->type_name("FILE");
+  app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE")->type_name("FILE");
+  app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")")->type_name("LIST");
+  app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)")->type_name("FILE");
+  app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR")->type_name("DIR");
+  app.add_option("--wav", player_options.wav_path, "Headless: write the rendered music to FILE")->type_name("FILE");
   app.add_option("--scale", video_scale, "Window size / video frame size as a multiple of 320x200")
       ->check(CLI::Range(1, 16));
   app.add_flag("--aspect", aspect, "Video: stretch frames to 4:3");
@@ -106,14 +106,14 @@ int main(int argc, char** argv) {
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
   app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
-  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device");
+  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device")->type_name("NAME");
   app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
   app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 48000));
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
-  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR");
+  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
   CLI11_PARSE(app, argc, argv);
 
