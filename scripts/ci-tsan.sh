@@ -3,7 +3,8 @@
 # window under Xvfb, with SDL's dummy audio driver, until the Esc that --keys puts into the
 # keyboard queue at 20 s of music. Any ThreadSanitizer report fails the step. SDL draws with its
 # software renderer: its OpenGL renderer would run Mesa's uninstrumented llvmpipe threads, whose
-# own locking ThreadSanitizer cannot follow; the program's threads are the same either way.
+# own locking ThreadSanitizer cannot follow; the program's threads are the same either way. SDL
+# may still load Mesa for the window, so reports from inside it are suppressed (ci-tsan.supp).
 # Usage: scripts/ci-tsan.sh [build-folder]   (default: ${BUILD:-build}-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -15,10 +16,11 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRETRACE_SANITIZE=thre
 cmake --build "$build" --target retrace retrace_content -j"$jobs"
 
 run=$(realpath "$build")/tsan-run
+supp=$(realpath scripts/ci-tsan.supp)
 rm -rf "$run"
 mkdir -p "$run"
 status=0
-(cd "$build/data" && SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1" \
+(cd "$build/data" && SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$supp" \
   timeout -s KILL 180 xvfb-run -a ../retrace --keys 27@20 --trace "$run/trace.txt" \
   >"$run/stdout.txt" 2>"$run/stderr.txt") || status=$?
 
