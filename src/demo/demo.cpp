@@ -10,7 +10,6 @@
 #include "demo/music.h"
 #include "display/console.h"
 #include "display/vga.h"
-#include "display/window.h"
 #include "effects/zoom.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
@@ -123,11 +122,9 @@ void run_demo() {
   close_hook = [] { shutdown_demo(1); };
   for (int i = 0; i < 21; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
-    hud_set_scene(i + 1);
     scene_sequence[i]();
   }
   current_scene.store(0, std::memory_order_relaxed);
-  hud_set_scene(0);
   close_hook = nullptr;
   shutdown_demo(0);
 }

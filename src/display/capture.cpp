@@ -70,28 +70,28 @@ std::vector<std::string> ffmpeg_base() {
   return {find_program("ffmpeg"), "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
 }
 
+// A bar redrawn every 0.2 s on a terminal, otherwise a plain line every 5 s.
 void report_progress(bool final_line) {
   const auto now = std::chrono::steady_clock::now();
+  const auto interval = progress_tty ? std::chrono::milliseconds(200) : std::chrono::milliseconds(5000);
+  if (!final_line && now - last_progress < interval) return;
+  last_progress = now;
   const double elapsed = std::chrono::duration<double>(now - started).count();
   const double fps = elapsed > 0 ? next_frame / elapsed : 0;
   const double seconds = next_frame * double(DOTS_PER_FRAME) / DOT_CLOCK_HZ;
   if (progress_tty) {
     // The demonstration runs about 21 patterns; the bar follows the virtual clock against that.
     const double expected = 21 * 64 * 0.12;
-    const int percent = std::min(99, int(100 * seconds / expected));
+    const int percent = final_line ? 100 : std::min(99, int(100 * seconds / expected));
     const int filled = percent * 30 / 100;
     std::fprintf(stderr, "\rcapturing [%.*s%*s] %3d%% %6lld frames %5.0f fps", filled,
-                 "##############################", 30 - filled, "", final_line ? 100 : percent,
+                 "##############################", 30 - filled, "", percent,
                  static_cast<long long>(next_frame), fps);
     if (final_line) std::fputc('\n', stderr);
-  } else if (final_line || now - last_progress > std::chrono::seconds(5)) {
+  } else {
     std::fprintf(stderr, "capture: %lld frames (%.1f s of the demonstration), %.0f fps\n",
                  static_cast<long long>(next_frame), seconds, fps);
-    last_progress = now;
-  } else {
-    return;
   }
-  if (progress_tty && !final_line) last_progress = now;
 }
 
 void fail(const std::string& message) {
@@ -118,8 +118,7 @@ void capture_frame() {
     }
   }
   ++next_frame;
-  const auto now = std::chrono::steady_clock::now();
-  if (progress_tty ? now - last_progress > std::chrono::milliseconds(200) : true) report_progress(false);
+  report_progress(false);
 }
 
 void on_advance(int64_t old_t, int64_t new_t) {

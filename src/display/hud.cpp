@@ -5,11 +5,11 @@
 #include <string>
 
 #include "display/sdl_internal.h"
+#include "display/vga.h"
 #include "display/window.h"
 
 namespace {
 
-std::atomic<int> hud_scene{0};
 std::atomic<int> hud_position{-1};
 std::atomic<int> hud_row{-1};
 std::atomic<int> hud_sync{-1};
@@ -20,8 +20,6 @@ void append_number(std::string& s, int value) {
 
 }  // namespace
 
-void hud_set_scene(int scene) { hud_scene.store(scene, std::memory_order_relaxed); }
-
 void hud_set_status(int position, int row) {
   hud_position.store(position, std::memory_order_relaxed);
   hud_row.store(row, std::memory_order_relaxed);
@@ -31,7 +29,7 @@ void hud_set_sync(int command) { hud_sync.store(command, std::memory_order_relax
 
 std::string hud_line(double frames_per_second) {
   std::string s = "SCENE ";
-  const int scene = hud_scene.load(std::memory_order_relaxed);
+  const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
   s += "  POS ";
   append_number(s, hud_position.load(std::memory_order_relaxed));

@@ -22,9 +22,9 @@ struct WindowOptions {
 // naming --headless on standard error, status 1.
 int run_window(const WindowOptions& options, void (*flow)());
 
-// Heads-up line (F1): what the flow reports. Callable from any thread; defined in the display
-// library itself (no SDL), so headless builds and tests link them too.
-void hud_set_scene(int scene);           // 1..21, 0 none
+// Heads-up line (F1): what the flow reports (the scene it reads from current_scene). Callable
+// from any thread; defined in the display library itself (no SDL), so headless builds and tests
+// link them too.
 void hud_set_status(int position, int row);
 void hud_set_sync(int command);          // last synchronisation command
 
