@@ -8,6 +8,7 @@
 #include "data/pcx.h"
 #include "demo/globals.h"
 #include "demo/music.h"
+#include "demo/objects_setup.h"
 #include "display/console.h"
 #include "display/vga.h"
 #include "effects/zoom.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "data/pcx.h"
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fixture.h"
 #include "display/trace.h"
 #include "render3d/object3d.h"

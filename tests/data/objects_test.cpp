@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data_fixture.h"
+#include "demo/objects_setup.h"
 #include "render3d/object3d.h"
 
 using archive_builder::pcx;

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <memory>
 
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fixture.h"
 
 using archive_builder::MeshFace;

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "demo/demo.h"
 #include "demo/globals.h"
 #include "demo/music.h"

@@ -34,8 +34,8 @@ TEST(Archive, PackListExtractRoundTripsByteForByte) {
   const char* expected_order[] = {"texture1.pcx", "long_way.pcx", "a.r3d", "empty.pcx", "texture.pcx"};
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].name, expected_order[i]);
   EXPECT_EQ(std::string(archive.begin() + 10, archive.begin() + 14), "0164");   // 14 + 5 * 30
-  EXPECT_EQ(records[2].kind, KIND_OBJECT);
-  EXPECT_EQ(records[0].kind, KIND_PICTURE);
+  EXPECT_EQ(records[2].kind, ENTRY_KIND_OBJECT);
+  EXPECT_EQ(records[0].kind, ENTRY_KIND_PICTURE);
 
   std::ostringstream listing;
   command_list(dir / "out.dat", listing);

@@ -1,5 +1,6 @@
 #include "tool/pcx_file.h"
 
+#include "data/pcx_format.h"
 #include "tool/error.h"
 
 namespace {
@@ -50,7 +51,8 @@ std::vector<uint8_t> encode_pcx(const IndexedImage& image) {
 }
 
 IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height) {
-  if (data.size() < 128 + 769) throw ToolError("not a 256-colour PCX picture: too short");
+  const size_t trailer = PCX_PALETTE_MARKER_BYTES + PCX_PALETTE_BYTES;
+  if (data.size() < PCX_HEADER_BYTES + trailer) throw ToolError("not a 256-colour PCX picture: too short");
   if (data[0] != 10) throw ToolError("not a PCX picture");
   if (data[3] != 8 || data[65] != 1) throw ToolError("not a 256-colour PCX picture (8 bits, 1 plane)");
   if (width <= 0 || height <= 0) {
@@ -60,20 +62,14 @@ IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height)
   }
   IndexedImage image(width, height);
   const size_t size = image.pixels.size();
-  const size_t end = data.size() - 769;   // pixel data may not run into the palette
-  size_t n = 0, p = 128;
-  while (n < size) {
-    if (p >= end) throw ToolError("damaged PCX picture: pixel data end after " + std::to_string(n) + " of " +
-                                  std::to_string(size) + " pixels");
-    const uint8_t b = data[p++];
-    if ((b & 0xC0) == 0xC0) {
-      if (p >= end) throw ToolError("damaged PCX picture: a run has no value");
-      const uint8_t v = data[p++];
-      for (int i = 0; i < (b & 0x3F) && n < size; ++i) image.pixels[n++] = v;
-    } else {
-      image.pixels[n++] = b;
-    }
-  }
-  std::copy(data.end() - 768, data.end(), image.palette.begin());
+  const size_t end = data.size() - trailer;   // pixel data may not run into the palette
+  size_t p = PCX_HEADER_BYTES;
+  const PcxRuns runs = decode_pcx_runs([&]() -> int { return p < end ? data[p++] : -1; },
+                                       image.pixels.data(), int64_t(size));
+  if (runs.stop == PcxStop::data_ended)
+    throw ToolError("damaged PCX picture: pixel data end after " + std::to_string(runs.written) + " of " +
+                    std::to_string(size) + " pixels");
+  if (runs.stop == PcxStop::run_without_value) throw ToolError("damaged PCX picture: a run has no value");
+  std::copy(data.end() - PCX_PALETTE_BYTES, data.end(), image.palette.begin());
   return image;
 }
