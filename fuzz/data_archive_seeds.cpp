@@ -1,7 +1,7 @@
 // Writes the archive fuzzer's seeds: small archives, well-formed and damaged.
 #include <string>
 
-#include "fixtures/archive_builder.h"
+#include "builder/archive_builder.h"
 
 using namespace archive_builder;
 

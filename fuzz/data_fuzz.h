@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "fixtures/archive_builder.h"
+#include "builder/archive_builder.h"
 #include "data/archive.h"
 #include "display/console.h"
 #include "display/vga.h"

@@ -3,7 +3,7 @@ file(GLOB tool_lib_sources CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tool/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/content/*.cpp)
 add_library(retrace_tool_lib STATIC ${tool_lib_sources})
 target_include_directories(retrace_tool_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(retrace_tool_lib PUBLIC retrace_data_format retrace_xmwriter PNG::PNG)
+target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG)
 # The generated content must not depend on whether the compiler fuses multiply and add.
 target_compile_options(retrace_tool_lib PRIVATE -ffp-contract=off)
 

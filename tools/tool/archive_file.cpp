@@ -1,8 +1,6 @@
 #include "tool/archive_file.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstring>
 
 #include "tool/error.h"
 
@@ -15,12 +13,6 @@ constexpr size_t MAX_RECORDS = (9999 - HEADER_SIZE) / RECORD_SIZE;
 std::string lower(std::string s) {
   for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
   return s;
-}
-
-void put_decimal(std::vector<uint8_t>& out, uint64_t value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
-  out.insert(out.end(), text, text + width);
 }
 
 // The program decodes any byte of a number field; the tools accept only digits and spaces.
@@ -49,24 +41,14 @@ void check_entry_name(const std::string& name) {
 std::vector<uint8_t> build_archive(const std::vector<ArchiveItem>& items) {
   if (items.size() > MAX_RECORDS)
     throw ToolError("an archive holds at most " + std::to_string(MAX_RECORDS) + " entries");
-  const size_t directory_end = HEADER_SIZE + RECORD_SIZE * items.size();
-  const char signature[] = "RETRACEDAT";   // bytes 0..9 are not read; they name the format
-  std::vector<uint8_t> out(signature, signature + 10);
-  put_decimal(out, directory_end, DIRECTORY_END_DIGITS);
-  uint64_t offset = directory_end;
+  uint64_t offset = HEADER_SIZE + RECORD_SIZE * items.size();
   for (const ArchiveItem& item : items) {
     check_entry_name(item.name);
     if (item.kind < 0 || item.kind > 9) throw ToolError("entry kind must be one digit");
     if (offset + item.data.size() > 99999999) throw ToolError("archive too large for 8-digit offsets");
-    for (size_t i = 0; i < size_t(NAME_BYTES); ++i) out.push_back(i < item.name.size() ? uint8_t(item.name[i]) : 0);
-    out.push_back(' ');
-    out.push_back(uint8_t('0' + item.kind));
-    put_decimal(out, item.data.size(), RECORD_FIELD_DIGITS);
-    put_decimal(out, offset, RECORD_FIELD_DIGITS);
     offset += item.data.size();
   }
-  for (const ArchiveItem& item : items) out.insert(out.end(), item.data.begin(), item.data.end());
-  return out;
+  return archive_builder::build(items);
 }
 
 std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive) {

@@ -4,13 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "builder/archive_builder.h"
 #include "data/archive_format.h"
 
-struct ArchiveItem {
-  std::string name;
-  int kind = 0;
-  std::vector<uint8_t> data;
-};
+// An entry to pack: name, kind, data.
+using ArchiveItem = archive_builder::Entry;
 
 struct DirectoryRecord {
   std::string name;
@@ -24,6 +22,7 @@ int kind_for_name(const std::string& name);
 // Throws unless the name fits the 12-byte field and holds no NUL.
 void check_entry_name(const std::string& name);
 
+// Checks the names, kinds and sizes, then writes the archive.
 std::vector<uint8_t> build_archive(const std::vector<ArchiveItem>& items);
 // Reads the directory with the program's decoding, checking besides that every number field
 // holds only digits and spaces and that every entry lies inside the archive.

@@ -4,14 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "builder/archive_builder.h"
 #include "tool/error.h"
 
 namespace {
-
-void put32(std::vector<uint8_t>& out, int32_t v) {
-  const uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(u >> (8 * i)));
-}
 
 bool in_coordinate_range(int64_t v) { return v >= -32768 && v <= 32767; }
 
@@ -36,17 +32,7 @@ void check_mesh(const Mesh& mesh) {
 
 std::vector<uint8_t> encode_r3d(const Mesh& mesh) {
   check_mesh(mesh);
-  std::vector<uint8_t> out;
-  put32(out, int32_t(mesh.vertices.size()));
-  put32(out, int32_t(mesh.faces.size()));
-  for (const MeshVertex& v : mesh.vertices)
-    for (int32_t field : {v.x, v.y, v.z, v.u, v.v}) put32(out, field);
-  for (const auto& face : mesh.faces)
-    for (uint16_t index : face) {
-      out.push_back(uint8_t(index & 0xff));
-      out.push_back(uint8_t(index >> 8));
-    }
-  return out;
+  return archive_builder::r3d(mesh.vertices, mesh.faces);
 }
 
 Mesh decode_r3d(const std::vector<uint8_t>& data) {

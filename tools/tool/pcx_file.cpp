@@ -1,5 +1,6 @@
 #include "tool/pcx_file.h"
 
+#include "builder/archive_builder.h"
 #include "data/pcx_format.h"
 #include "tool/error.h"
 
@@ -17,36 +18,19 @@ unsigned get16(const std::vector<uint8_t>& in, size_t at) { return in[at] | (in[
 std::vector<uint8_t> encode_pcx(const IndexedImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535)
     throw ToolError("a PCX picture needs a width and height of 1 to 65535");
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;   // manufacturer
-  out[1] = 5;    // version: 256 colours
-  out[2] = 1;    // run-length encoding
-  out[3] = 8;    // bits per pixel
+  // Runs never cross a scan line, so every line decodes on its own.
+  std::vector<uint8_t> runs;
+  for (int y = 0; y < image.height; ++y)
+    archive_builder::rle(&image.pixels[size_t(y) * image.width], size_t(image.width), runs);
+  std::vector<uint8_t> out =
+      archive_builder::pcx(runs, std::vector<uint8_t>(image.palette.begin(), image.palette.end()));
   put16(out, 8, unsigned(image.width - 1));
   put16(out, 10, unsigned(image.height - 1));
   put16(out, 12, 72);
   put16(out, 14, 72);
-  out[65] = 1;   // planes
+  out[65] = 1;                             // planes
   put16(out, 66, unsigned(image.width));   // bytes per line
   put16(out, 68, 1);                       // colour palette
-  // Runs never cross a scan line, so every line decodes on its own.
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = &image.pixels[size_t(y) * image.width];
-    for (int x = 0; x < image.width;) {
-      const uint8_t v = row[x];
-      int run = 1;
-      while (x + run < image.width && run < 63 && row[x + run] == v) ++run;
-      if (run > 1 || v >= 0xC0) {
-        out.push_back(uint8_t(0xC0 | run));
-        out.push_back(v);
-      } else {
-        out.push_back(v);
-      }
-      x += run;
-    }
-  }
-  out.push_back(0x0C);
-  out.insert(out.end(), image.palette.begin(), image.palette.end());
   return out;
 }
 
