@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
-  ffmpeg xvfb xauth
+  ffmpeg xvfb xauth python3
   clang libclang-rt-14-dev
 )
 missing=()
