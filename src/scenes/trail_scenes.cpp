@@ -1,11 +1,10 @@
 // Scenes 6 to 9: the second object tumbles and leaves a trail, because its render target is
 // never cleared, only blurred; it recedes to a depth of 1500 and sync command 3 throws it forward.
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -16,8 +15,8 @@ constexpr int32_t FAR_DEPTH = 1500;
 // read and the write wins over the receding step.
 void object_step() {
   Object3D& object = objects[1];
-  render_object(object, spin_angle, spin_angle, spin_angle, 160, 100);
-  advance_angle(spin_angle, 3);
+  render_object(object, scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 160, 100);
+  advance_angle(scene_state.spin_angle, 3);
   int32_t depth = object.distance.load(std::memory_order_relaxed);
   if (depth < FAR_DEPTH) object.distance.compare_exchange_strong(depth, depth + 50, std::memory_order_relaxed);
 }
@@ -28,8 +27,7 @@ void strip_trail_frame(bool smear_picture) {
   object_step();
   blur_cross(trail);
   copy_frame(blur_frame, trail);
-  copy_strip_column(blur_frame);
-  draw_floor_strip(blur_frame, 54);
+  redraw_floor_strip(blur_frame, 54);
   add_frame_saturated(blur_frame, pic_minne);
   if (smear_picture) blur_horizontal(pic_minne);
   finish_frame(blur_frame);

@@ -1,12 +1,11 @@
 // Scenes 10 to 12: a feedback zoom into the display averaged with pic_neljas, the credits laid
 // over the same zoom one more per phase, and the third object spinning over the merged credits.
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "effects/zoom.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -14,20 +13,19 @@ namespace {
 // Zooms pic_zoom_1 into pic_zoom_2 and shrinks the window; after 20 frames the window is full
 // size again and pic_zoom_1 takes a fresh copy of the display, so the zoom flies in once more.
 void zoom_step() {
-  zoom_picture(pic_zoom_1, pic_zoom_2, static_cast<int32_t>(zoom_width), static_cast<int32_t>(zoom_height));
-  zoom_height += -5.0;
-  zoom_width += -8.0;
-  if (zoom_height <= 100.0) {
-    zoom_height = 200.0;
-    zoom_width = 320.0;
+  zoom_picture(pic_zoom_1, pic_zoom_2, static_cast<int32_t>(scene_state.zoom_width), static_cast<int32_t>(scene_state.zoom_height));
+  scene_state.zoom_height += -5.0;
+  scene_state.zoom_width += -8.0;
+  if (scene_state.zoom_height <= 100.0) {
+    scene_state.zoom_height = 200.0;
+    scene_state.zoom_width = 320.0;
     copy_frame(pic_zoom_1, screen);
   }
 }
 
 // The floor strip over the composed frame, then the end of the frame.
 void finish_strip_frame(uint8_t* frame, int32_t strip_limit) {
-  copy_strip_column(frame);
-  draw_floor_strip(frame, strip_limit);
+  redraw_floor_strip(frame, strip_limit);
   finish_frame(frame);
 }
 
@@ -54,8 +52,8 @@ void credits_zoom_frame(const uint8_t* credits) {
 void credits_object_frame(bool smear_credits) {
   uint8_t* target = objects[2].render_target;
   clear_frame(target);
-  render_object(objects[2], spin_angle, spin_angle, spin_angle, 233, 153);
-  advance_angle(spin_angle, 3);
+  render_object(objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  advance_angle(scene_state.spin_angle, 3);
   if (smear_credits) blur_vertical(pic_sakom);
   overlay_frame(scratch_frame, pic_sakom);
   overlay_frame(scratch_frame, target);
