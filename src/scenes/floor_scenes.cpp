@@ -27,7 +27,8 @@ void floor_frame(const FloorScene& scene) {
   Object3D& object = objects[0];
   blur_cross(blur_frame);
   clear_frame(object.render_target);
-  render_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160, scene_state.object_centre_y);
+  render_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
+                scene_state.object_centre_y);
   advance_angle(scene_state.object_angle, scene.angle_step);
   scene_state.object_centre_y -= 2;
   if (scene_state.object_centre_y < scene.lowest_centre_y) scene_state.object_centre_y = scene.lowest_centre_y;

@@ -15,6 +15,9 @@ void draw_floor_strip(uint8_t* dst, int32_t limit);
 void redraw_floor_strip(uint8_t* dst, int32_t limit);
 void advance_angle(int32_t& angle, int32_t step);
 
+// Whether a phase smears its picture a little more every frame.
+enum class Smearing { off, on };
+
 // True while the watched value, compared unsigned, is below the threshold.
 inline bool below(int32_t value, uint32_t threshold) { return static_cast<uint32_t>(value) < threshold; }
 // Read the music status; after Esc, end the run.

@@ -395,7 +395,8 @@ TEST_F(LateScenes, ClosingFrames) {
     struct Before {
       int32_t spin, tilt, distance;
     };
-    std::vector<Before> before = {{scene_state.spin_angle, c.number == 18 ? 0 : scene_state.tilt_angle, objects[3].distance}};
+    std::vector<Before> before = {
+        {scene_state.spin_angle, c.number == 18 ? 0 : scene_state.tilt_angle, objects[3].distance}};
     std::vector<Frame> targets, references, after_present;
     after_each_frame([&](int) {
       const Before& b = before.back();

@@ -129,8 +129,7 @@ TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
 }
 
 TEST_F(Toolkit, SceneStateStartValues) {
-  scene_state.floor_strip_row = scene_state.object_angle = scene_state.object_centre_y = scene_state.object_tilt = scene_state.spin_angle = scene_state.tilt_angle = 77;
-  scene_state.zoom_width = scene_state.zoom_height = scene_state.title_zoom_width = scene_state.title_zoom_height = 1.0;
+  scene_state = SceneState{77, 77, 77, 77, 77, 77, 1.0, 1.0, 1.0, 1.0};
   reset_scene_state();
   EXPECT_EQ(scene_state.floor_strip_row, 0);
   EXPECT_EQ(scene_state.object_angle, 0);
