@@ -1,5 +1,6 @@
 // The music player: the platform component the program drives (libxmp underneath).
-// demo/music.cpp is its only caller; the scene tests link a scripted stand-in instead.
+// demo/music.cpp and the scenes' music status (scenes/stage.cpp) call it; the scene tests link a
+// scripted stand-in instead.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
 #include "display/trace.h"
 #include "display/vga.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"

@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
 #include "display/trace.h"
 #include "display/vga.h"
