@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "data/archive.h"
-#include "data/archive_builder.h"
+#include "builder/archive_builder.h"
 #include "scenes/stage.h"
 #include "support/exit_catch.h"
 
@@ -39,7 +39,7 @@ TEST(Stage, EachPictureLoadsIntoItsBufferAndTheLastPaletteStays) {
     if (!b.entry) continue;
     const std::vector<uint8_t> pixels(b.bytes, uint8_t(row + 1));
     const std::vector<uint8_t> palette(768, uint8_t(4 * row));
-    entries.push_back({b.entry, '1', archive_builder::pcx(archive_builder::rle(pixels), palette)});
+    entries.push_back({b.entry, ENTRY_KIND_PICTURE, archive_builder::pcx(archive_builder::rle(pixels), palette)});
   }
   ASSERT_EQ(entries.size(), 26u);
   // The archive's own order is the reverse of the table's, so no order comes for free.
@@ -73,7 +73,7 @@ TEST(Stage, EachPictureLoadsIntoItsBufferAndTheLastPaletteStays) {
 TEST(Stage, AMissingPictureEndsTheLoad) {
   catch_program_exit();
   const std::vector<uint8_t> archive = archive_builder::build(
-      {{"vastela.pcx", '1', archive_builder::pcx(archive_builder::rle(std::vector<uint8_t>(FRAME_BYTES, 7)), {})}});
+      {{"vastela.pcx", ENTRY_KIND_PICTURE, archive_builder::pcx(archive_builder::rle(std::vector<uint8_t>(FRAME_BYTES, 7)), {})}});
   use_archive_memory(archive.data(), archive.size());
   ASSERT_EQ(exit_status_of(read_archive_header), -1);
   allocate_buffers();

@@ -53,7 +53,7 @@ std::vector<uint8_t> rework_archive(const std::vector<uint8_t>& built, size_t co
   std::vector<Placed> entries;
   for (size_t i = 0; i < count; ++i) {
     uint8_t* r = &out[HEADER_SIZE + RECORD_SIZE * i];
-    for (size_t k = 0, nul = false; k < ARCHIVE_NAME_MAX; ++k) {
+    for (size_t k = 0, nul = false; k < size_t(NAME_BYTES); ++k) {
       if (nul && rng.chance(50)) r[k] = uint8_t(rng.range(1, 255));
       nul = nul || r[k] == 0;
     }
@@ -87,8 +87,8 @@ std::vector<uint8_t> rework_archive(const std::vector<uint8_t>& built, size_t co
 std::vector<uint8_t> make_random_archive(uint64_t seed) {
   Rng rng(seed, STREAM_ARCHIVE), pcx_rng(seed, STREAM_PCX);
   std::vector<ArchiveItem> real, decoys;
-  for (const NamedPicture& p : make_random_pictures(seed)) real.push_back({p.name, KIND_PICTURE, encode_random_pcx(p.image, pcx_rng)});
-  for (const NamedMesh& m : make_random_meshes(seed)) real.push_back({m.name, KIND_OBJECT, encode_r3d(m.mesh)});
+  for (const NamedPicture& p : make_random_pictures(seed)) real.push_back({p.name, ENTRY_KIND_PICTURE, encode_random_pcx(p.image, pcx_rng)});
+  for (const NamedMesh& m : make_random_meshes(seed)) real.push_back({m.name, ENTRY_KIND_OBJECT, encode_r3d(m.mesh)});
   // Decoys that a lookup must pass over: other cases, prefixes and extensions of the real
   // names, other kinds; and later entries of a real name, which are never seen.
   const char* near_names[] = {"TITLE.PCX", "texture", "texture1.pc", "zoom_3.pcx1", "long_way.pc", "Moog.r3d",
