@@ -5,6 +5,7 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "demo/man_page.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   sheet->add_option("ARCHIVE", archive)->required();
   sheet->add_option("OUT", out)->required();
 
+  add_man_flag(app, tool_man_page, RETRACE_VERSION);
   CLI11_PARSE(app, argc, argv);
   try {
     if (*pack) command_pack(dir, out, order);
