@@ -48,6 +48,9 @@ int main(int argc, char** argv) {
   CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
   assets->add_option("DIR", dir)->required();
 
+  CLI::App* icon = app.add_subcommand("icon", "write the application icon (PNG at 48, 128, 256 px and SVG) into a folder");
+  icon->add_option("DIR", dir)->required();
+
   CLI::App* sheet = app.add_subcommand("sheet", "draw all pictures of an archive onto one labelled PNG");
   sheet->add_option("ARCHIVE", archive)->required();
   sheet->add_option("OUT", out)->required();
@@ -62,6 +65,7 @@ int main(int argc, char** argv) {
     else if (*png2pcx) command_png2pcx(in, out, palette);
     else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
     else if (*assets) command_assets(dir);
+    else if (*icon) command_icon(dir);
     else if (*sheet) command_sheet(archive, out);
   } catch (const ToolError& error) {
     std::cerr << "retrace-tool: " << error.what() << '\n';

@@ -12,3 +12,5 @@ void command_png2pcx(const std::string& in, const std::string& out, const std::s
 void command_obj2r3d(const std::string& in, const std::string& out, double scale, std::ostream& messages);
 void command_assets(const std::string& dir);
 void command_sheet(const std::string& archive, const std::string& out);
+// The application icon made from the built-in content: retrace-48/128/256.png and retrace.svg.
+void command_icon(const std::string& dir);
