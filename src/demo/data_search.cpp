@@ -9,6 +9,7 @@
 
 #include "display/console.h"
 #include "display/vga.h"
+#include "display/window.h"
 
 #ifndef RETRACE_INSTALLED_DATA
 #define RETRACE_INSTALLED_DATA ""
@@ -111,12 +112,12 @@ DataSearch find_data_here() {
 
 void select_data_folder() {
   data_search = find_data_here();
-  if (data_search.current) return;
-  if (data_search.folder.empty() || chdir(data_search.folder.c_str()) != 0) {
+  if (!data_search.current && (data_search.folder.empty() || chdir(data_search.folder.c_str()) != 0)) {
     data_search.folder.clear();
     next_finish_hook = finish_hook;
     finish_hook = list_searched_folders;
   }
+  hud_set_data_folder(data_search.folder);
 }
 
 std::string data_search_summary(const DataSearch& search) {

@@ -161,6 +161,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (data_dir.empty()) select_data_folder();
+  else hud_set_data_folder(absolute(data_dir));
   if (!data_dir.empty() && chdir(data_dir.c_str()) != 0) {
     std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
     return 2;
