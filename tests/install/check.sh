@@ -34,6 +34,12 @@ desktop)
   desktop-file-validate "$src"/packaging/*.desktop
   appstreamcli validate --no-net "$src"/packaging/*.metainfo.xml
   grep -qx 'Exec=retrace --fullscreen' "$src"/packaging/*.desktop
+  # The program, the package's changelog and the metainfo's latest release name one version.
+  version=$("$bin/retrace" --version | sed -n '1s/^retrace //p')
+  changelog=$(sed -n '1s/^retrace (\([^)]*\)).*/\1/p' "$src/debian/changelog")
+  release=$(grep -o -m1 '<release version="[^"]*"' "$src"/packaging/*.metainfo.xml | cut -d'"' -f2)
+  [ "$version" = "$changelog" ] && [ "$version" = "$release" ] ||
+    { echo "versions differ: program $version, debian/changelog $changelog, metainfo $release"; exit 1; }
   ;;
 install)
   # An installation below a fresh prefix holds every file, and its retrace, started in an empty
