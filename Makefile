@@ -52,4 +52,4 @@ bench: deps
 	  (cd $(BENCH_BUILD)/data && SDL_AUDIODRIVER=dummy xvfb-run -a $(CURDIR)/$$b) || exit 1; done
 
 clean:
-	rm -rf $(BUILD) build-bench
+	rm -rf $(BUILD) build-bench $(BUILD)-deb
