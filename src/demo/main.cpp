@@ -87,7 +87,7 @@ void flow() {
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace: the demonstration, as it was, on today's desktop.\n"
-               "With no options it plays in a window with sound, from the current folder."};
+               "With no options it plays in a window with sound; --version names the data folder."};
   app.set_version_flag("--version", [] {
     data_search = find_data_here();
     return std::string("retrace ") + RETRACE_VERSION + "\n" + data_search_summary(data_search);
