@@ -5,6 +5,7 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "demo/man_page.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
@@ -51,11 +52,14 @@ int main(int argc, char** argv) {
   CLI::App* random = app.add_subcommand("random", "write seeded test content (pictures, meshes, song) into a folder");
   random->add_option("DIR", dir)->required();
   random->add_option("--seed", seed, "the same seed gives the same files");
+  CLI::App* icon = app.add_subcommand("icon", "write the application icon (PNG at 48, 128, 256 px and SVG) into a folder");
+  icon->add_option("DIR", dir)->required();
 
   CLI::App* sheet = app.add_subcommand("sheet", "draw all pictures of an archive onto one labelled PNG");
   sheet->add_option("ARCHIVE", archive)->required();
   sheet->add_option("OUT", out)->required();
 
+  add_man_flag(app, tool_man_page, RETRACE_VERSION);
   CLI11_PARSE(app, argc, argv);
   try {
     if (*pack) command_pack(dir, out, order);
@@ -66,6 +70,7 @@ int main(int argc, char** argv) {
     else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
     else if (*assets) command_assets(dir);
     else if (*random) command_random(dir, seed);
+    else if (*icon) command_icon(dir);
     else if (*sheet) command_sheet(archive, out);
   } catch (const ToolError& error) {
     std::cerr << "retrace-tool: " << error.what() << '\n';

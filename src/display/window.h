@@ -27,6 +27,7 @@ int run_window(const WindowOptions& options, void (*flow)());
 // link them too.
 void hud_set_status(int position, int row);
 void hud_set_sync(int command);          // last synchronisation command
+void hud_set_data_folder(const std::string& folder);   // where the data files are read from; before run_window
 
 // --- The window's parts, for run_window and the tests (main thread only) ---
 bool window_open(const WindowOptions& options, std::string& error);

@@ -42,11 +42,14 @@ class Faults : public ::testing::Test {
 };
 
 TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
-  // Neither file: the player's report comes first, and the archive is never opened.
+  // Neither file: the player's report comes first, and the archive is never opened; the folders
+  // searched for the pair follow.
   const Outcome r = run_in(dir, "--headless");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "
-                   "No such file or directory\n");
+                   "No such file or directory\n"
+                   "retrace: vastsong.xm and vastel.dat were looked for in the current folder, "
+                   "/nonexistent/retrace\n");
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 

@@ -15,3 +15,5 @@ void command_assets(const std::string& dir);
 // Seeded test content unlike the built-in one, the same bytes for the same seed.
 void command_random(const std::string& dir, uint64_t seed);
 void command_sheet(const std::string& archive, const std::string& out);
+// The application icon made from the built-in content: retrace-48/128/256.png and retrace.svg.
+void command_icon(const std::string& dir);
