@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "display/console.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 
 int32_t directory_end;
 

@@ -6,6 +6,7 @@
 
 #include "data/archive.h"
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 
 namespace {

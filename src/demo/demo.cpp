@@ -9,6 +9,8 @@
 #include "demo/globals.h"
 #include "demo/music.h"
 #include "display/console.h"
+#include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/vga.h"
 #include "effects/zoom.h"
 #include "player/player.h"
@@ -119,12 +121,12 @@ void run_demo() {
   play_music();
   player_set_sync_handler(sync_handler);
   set_graphics_mode();
-  close_hook = [] { shutdown_demo(1); };
+  set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
   for (int i = 0; i < 21; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();
   }
   current_scene.store(0, std::memory_order_relaxed);
-  close_hook = nullptr;
+  set_end_hook(END_SHUTDOWN, nullptr);
   shutdown_demo(0);
 }

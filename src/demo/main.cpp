@@ -13,7 +13,7 @@
 #include "display/console.h"
 #include "display/trace.h"
 #include "display/vclock.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 #include "display/window.h"
 #include "player/player.h"
 

@@ -6,6 +6,8 @@
 
 #include "demo/globals.h"
 #include "display/console.h"
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "display/window.h"

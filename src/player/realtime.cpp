@@ -9,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "display/vclock.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -48,22 +47,12 @@ std::chrono::steady_clock::time_point to_time(int64_t ns) {
   return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
 }
 
+// --keys: the keys due by the row's first audible sample join the queue before its commands.
 void raise(const RowEvent& e) {
-  if (e.status) {
-    // --keys: the keys due by the row's first audible sample join the queue before its commands.
-    vclock_inject_keys_by_sample(e.start_sample, mixing_rate());
-    if (player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
-    store_status(e.position, e.row);
-  }
-  const SyncHandler h = sync_handler();
-  if (!h) {
-    if (!row_commands(e.pattern, e.row).empty()) {
-      std::lock_guard<std::mutex> lock(mutex);
-      unheard.push_back({e.due_ns, e.start_sample, e.position, e.pattern, e.row, false});
-    }
-    return;
-  }
-  for (uint8_t command : row_commands(e.pattern, e.row)) h(command, e.position, e.row);
+  if (e.status && player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
+  if (raise_row(e.start_sample, e.position, e.pattern, e.row, !e.status)) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  unheard.push_back({e.due_ns, e.start_sample, e.position, e.pattern, e.row, false});
 }
 
 void timer_loop() {
@@ -127,12 +116,8 @@ bool realtime_open(std::string& driver, std::string& device, std::string& warnin
     warning = "sound is off (--no-sound)";
     return false;
   }
-  if (!audio_backend) {
-    warning = "no audio output in this build";
-    return false;
-  }
   std::string error;
-  if (!audio_backend->open(player_options.audio_device, mixing_rate(), driver, device, device_latency_ns, error)) {
+  if (!audio_open(player_options.audio_device, mixing_rate(), driver, device, device_latency_ns, error)) {
     driver = "system clock";
     device = "no sound output";
     warning = "no audio device (" + error + ")";
@@ -154,12 +139,12 @@ void realtime_start() {
   handed_over = 0;
   rendered_rows.clear();
   timer_thread.thread = std::thread(timer_loop);
-  if (with_device) audio_backend->start();
+  if (with_device) audio_start();
   else silent_thread.thread = std::thread(silent_loop);
 }
 
 void realtime_stop() {
-  if (with_device) audio_backend->close();
+  if (with_device) audio_close();
   with_device = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -173,7 +158,7 @@ void realtime_stop() {
 }
 
 void realtime_close() {
-  if (with_device) audio_backend->close();
+  if (with_device) audio_close();
   with_device = false;
 }
 

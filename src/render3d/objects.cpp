@@ -4,6 +4,7 @@
 #include "data/pcx.h"
 #include "data/r3d.h"
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"
 

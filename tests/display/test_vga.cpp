@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"

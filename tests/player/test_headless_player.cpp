@@ -9,6 +9,7 @@
 
 #include "demo/globals.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "song.h"

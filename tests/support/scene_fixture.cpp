@@ -12,6 +12,7 @@
 #include "demo/demo.h"
 #include "demo/globals.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"

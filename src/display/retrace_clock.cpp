@@ -1,15 +1,17 @@
-// The real-time retrace clock: 70.086 Hz (25.175 MHz / (800 x 449)) on the steady clock,
-// independent of the monitor's refresh.
+// The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
+// clock, independent of the monitor's refresh.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "display/sdl_internal.h"
-#include "display/vclock.h"
+#include "display/keyboard.h"
+#include "display/mode13h.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
@@ -69,6 +71,7 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 void retrace_clock_start() {
   epoch_ns = steady_ns();
   realtime_wait_retrace = wait_retrace_realtime;
+  keyboard_wait_for_keys(true);
 }
 
 void retrace_clock_wake() {
