@@ -9,13 +9,13 @@
 #include "display/keyboard.h"
 #include "display/mode13h.h"
 #include "display/program_end.h"
+#include "display/steady_time.h"
 #include "display/vga.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
 namespace {
 
-constexpr int64_t NS_PER_SECOND = 1000000000;
 // How long before the target the sleep ends; the rest is a yielding spin.
 constexpr auto SPIN_TIME = std::chrono::microseconds(300);
 
@@ -23,12 +23,6 @@ int64_t epoch_ns = 0;
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
-
-int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Floor division for a possibly negative numerator and a positive divisor.
 __int128 floor_div(__int128 a, __int128 b) {
@@ -38,8 +32,8 @@ __int128 floor_div(__int128 a, __int128 b) {
 }
 
 void wait_retrace_realtime() {
-  const int64_t target = next_retrace_ns(steady_ns(), epoch_ns);
-  const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(target));
+  const int64_t target = next_retrace_ns(steady_now_ns(), epoch_ns);
+  const auto deadline = steady_time_at(target);
   bool close_seen = false;
   {
     std::unique_lock<std::mutex> lock(wake_mutex);
@@ -69,7 +63,7 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
-  epoch_ns = steady_ns();
+  epoch_ns = steady_now_ns();
   realtime_wait_retrace = wait_retrace_realtime;
   keyboard_wait_for_keys(true);
 }

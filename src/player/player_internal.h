@@ -50,5 +50,3 @@ void audio_close();   // once it returns, audio_fill no longer runs
 // The output's audio callback: fills frames sample frames, then schedules the rows that start
 // in them at hand-over time plus their offset plus the device latency.
 void audio_fill(int16_t* out, int frames);
-
-int64_t steady_now_ns();

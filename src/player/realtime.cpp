@@ -3,12 +3,12 @@
 // ticks silently on the system clock. A timer thread raises each row's commands and updates
 // the status at the row's moment.
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
+#include "display/steady_time.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -43,10 +43,6 @@ size_t carry_at = 0;
 int64_t handed_over = 0;              // stream position of the next buffer's first frame
 std::deque<RowEvent> rendered_rows;   // rows rendered but not yet handed over
 
-std::chrono::steady_clock::time_point to_time(int64_t ns) {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
-}
-
 // --keys: the keys due by the row's first audible sample join the queue before its commands.
 void raise(const RowEvent& e) {
   if (e.status && player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
@@ -64,7 +60,7 @@ void timer_loop() {
     }
     const int64_t due = events.front().due_ns;
     if (steady_now_ns() < due) {
-      wake.wait_until(lock, to_time(due));
+      wake.wait_until(lock, steady_time_at(due));
       continue;
     }
     const RowEvent e = events.front();
@@ -89,9 +85,9 @@ void silent_loop() {
   const int64_t start = steady_now_ns();
   std::unique_lock<std::mutex> lock(mutex);
   while (running) {
-    const int64_t due = start + next_tick_sample() * 1000000000 / rate;
+    const int64_t due = start + next_tick_sample() * NS_PER_SECOND / rate;
     if (steady_now_ns() < due) {
-      wake.wait_until(lock, to_time(due));
+      wake.wait_until(lock, steady_time_at(due));
       continue;
     }
     lock.unlock();
@@ -102,11 +98,6 @@ void silent_loop() {
 }
 
 }  // namespace
-
-int64_t steady_now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool realtime_open(std::string& driver, std::string& device, std::string& warning) {
   with_device = false;
@@ -193,7 +184,7 @@ void audio_fill(int16_t* out, int frames) {
   while (!rendered_rows.empty() && rendered_rows.front().start_sample < handed_over + frames) {
     RowEvent e = rendered_rows.front();
     rendered_rows.pop_front();
-    e.due_ns = handover + (e.start_sample - handed_over) * 1000000000 / rate + device_latency_ns;
+    e.due_ns = handover + (e.start_sample - handed_over) * NS_PER_SECOND / rate + device_latency_ns;
     schedule(e);
   }
   if (player_output_probe) player_output_probe(handed_over, frames, rate, handover);

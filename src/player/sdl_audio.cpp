@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "display/steady_time.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -73,7 +74,7 @@ bool audio_open(const std::string& device, int rate, std::string& driver, std::s
   // The dummy and disk drivers consume a buffer when it is handed over; a sound card plays it
   // after the buffer it is still playing, one buffer's time later.
   const bool immediate = name == "dummy" || name == "disk";
-  latency_ns = immediate ? 0 : int64_t(have.samples) * 1000000000 / have.freq;
+  latency_ns = immediate ? 0 : int64_t(have.samples) * NS_PER_SECOND / have.freq;
   return true;
 }
 

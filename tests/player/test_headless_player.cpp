@@ -121,6 +121,18 @@ TEST_F(HeadlessPlayer, KeyDueWhenARowStartsIsReadByItsCommand) {
   EXPECT_EQ(quit_request, 1);
 }
 
+// The capture's progress bar follows the song: order position and row against its length.
+TEST_F(HeadlessPlayer, MusicProgressIsThePositionAndRowAgainstTheSongsLength) {
+  const int rows = 8;
+  Session session(song::save(song::module(4, rows), "progress"));
+  ASSERT_NE(vclock_music_progress, nullptr);
+  EXPECT_DOUBLE_EQ(vclock_music_progress(), 0.0);
+  while (!(status() == Status{2, 6})) {}
+  EXPECT_DOUBLE_EQ(vclock_music_progress(), (2 + 6.0 / rows) / 4);
+  session.close();
+  EXPECT_EQ(vclock_music_progress, nullptr);
+}
+
 TEST_F(HeadlessPlayer, PositionJumpContinuesAtRow0FromTheNextRow) {
   const int rows = 8;
   xm::Module m = song::module(17, rows);
