@@ -1,5 +1,4 @@
 // The entry point: the command line, then the demonstration in a window or headless.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -73,8 +72,6 @@ bool parse_keys(const std::string& text, std::string& error) {
 std::string absolute(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
-
-void on_interrupt(int) { close_requested.store(true); }
 
 void flow() {
   run_demo();
@@ -159,8 +156,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (headless) {
-    signal(SIGINT, on_interrupt);
-    signal(SIGTERM, on_interrupt);
+    close_on_interrupt_signals();
     flow();
   }
   return run_window(window, flow);

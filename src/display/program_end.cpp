@@ -1,5 +1,7 @@
 #include "display/program_end.h"
 
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -19,6 +21,11 @@ int run_once(EndStep step, int status) {
 }  // namespace
 
 void set_end_hook(EndStep step, EndHook hook) { hooks[step] = hook; }
+
+void close_on_interrupt_signals() {
+  signal(SIGINT, [](int) { close_requested.store(true); });
+  signal(SIGTERM, [](int) { close_requested.store(true); });
+}
 
 void check_close_request() {
   if (!close_requested.load(std::memory_order_relaxed) || !hooks[END_SHUTDOWN]) return;

@@ -29,3 +29,5 @@ void set_end_hook(EndStep step, EndHook hook);
 extern std::atomic<bool> close_requested;
 // Runs the END_SHUTDOWN hook (once) when a close was requested.
 void check_close_request();
+// Ctrl+C (SIGINT) and SIGTERM request a close from then on.
+void close_on_interrupt_signals();

@@ -1,7 +1,6 @@
 // The window: scan-out of screen through the colour table at the monitor's refresh, the event
 // loop, and the hand-over of the program's end from the flow thread to the main thread.
 #include <SDL.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -55,8 +54,6 @@ Clock::time_point rate_since;
   if (std::this_thread::get_id() == main_thread) finish(exit_status.load());
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
-
-void on_signal(int) { close_requested.store(true); }
 
 void toggle_fullscreen() {
   const bool on = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -242,8 +239,7 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     return 1;
   }
   main_thread = std::this_thread::get_id();
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
+  close_on_interrupt_signals();
   set_end_hook(END_EXIT, hand_over_exit);
   retrace_clock_start();
   rate_since = Clock::now();

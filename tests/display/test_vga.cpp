@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
@@ -112,7 +113,8 @@ TEST(VirtualClock, ExactComparisonsAtTheBoundary) {
 }
 
 TEST(Trace, LinesAndCrcs) {
-  const std::string path = ::testing::TempDir() + "trace_test.txt";
+  const std::string path = RETRACE_BINARY_DIR "/test-files/trace_test.txt";
+  std::filesystem::create_directories(RETRACE_BINARY_DIR "/test-files");
   ASSERT_TRUE(trace_open(path.c_str()));
   const uint8_t bytes[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   trace_line("L %08x", crc32_of(bytes, sizeof bytes));
