@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -17,6 +18,7 @@ struct HeadlessDisplay : ::testing::Test {
   void SetUp() override {
     headless = true;
     realtime_wait_retrace = nullptr;
+    keyboard_wait_for_keys(false);
     vclock_music_hook = nullptr;
     vclock_reset();
     while (key_pressed()) read_key();
@@ -91,6 +93,19 @@ TEST_F(HeadlessDisplay, KeysArriveAsConsoleCodesInOrder) {
   EXPECT_EQ(read_key(), 27);
   EXPECT_EQ(read_key(), 49);
   EXPECT_FALSE(key_pressed());
+  EXPECT_EQ(read_key(), 0);   // headless: nothing will come
+}
+
+// With a real-time backend read_key waits for the key another thread pushes.
+TEST_F(HeadlessDisplay, RealTimeReadWaitsForTheNextKey) {
+  keyboard_wait_for_keys(true);
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    push_key(13);
+  });
+  EXPECT_EQ(read_key(), 13);
+  typist.join();
+  keyboard_wait_for_keys(false);
 }
 
 TEST_F(HeadlessDisplay, ScheduledKeysJoinTheQueueAtTheirVirtualTime) {
