@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 
 int32_t directory_end;

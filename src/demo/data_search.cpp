@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "display/window.h"
 
@@ -46,13 +47,11 @@ std::string searched_list(const DataSearch& search) {
   return text;
 }
 
-int (*next_finish_hook)(int) = nullptr;
-
 // A run that found no data ends in the loader's "not found" failure; the searched folders follow.
 int list_searched_folders(int status) {
   if (status != 0)
     console_print_error("retrace: vastsong.xm and vastel.dat were looked for in " + searched_list(data_search) + "\n");
-  return next_finish_hook ? next_finish_hook(status) : status;
+  return status;
 }
 
 }  // namespace
@@ -114,8 +113,7 @@ void select_data_folder() {
   data_search = find_data_here();
   if (!data_search.current && (data_search.folder.empty() || chdir(data_search.folder.c_str()) != 0)) {
     data_search.folder.clear();
-    next_finish_hook = finish_hook;
-    finish_hook = list_searched_folders;
+    set_end_hook(END_HINT, list_searched_folders);
   }
   hud_set_data_folder(data_search.folder);
 }

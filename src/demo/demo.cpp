@@ -7,6 +7,8 @@
 #include "demo/music.h"
 #include "demo/objects_setup.h"
 #include "display/console.h"
+#include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/vga.h"
 #include "effects/zoom.h"
 #include "player/player.h"
@@ -55,14 +57,14 @@ void run_demo() {
   play_music();
   player_set_sync_handler(sync_handler);
   set_graphics_mode();
-  close_hook = abort_demo;
+  set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
   abort_hook = abort_demo;
   for (int i = 0; i < 21; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();
   }
   current_scene.store(0, std::memory_order_relaxed);
-  close_hook = nullptr;
+  set_end_hook(END_SHUTDOWN, nullptr);
   abort_hook = nullptr;
   shutdown_demo(0);
 }

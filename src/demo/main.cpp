@@ -1,5 +1,4 @@
 // The entry point: the command line, then the demonstration in a window or headless.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -15,7 +14,7 @@
 #include "display/console.h"
 #include "display/trace.h"
 #include "display/vclock.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 #include "display/window.h"
 #include "player/player.h"
 
@@ -75,8 +74,6 @@ bool parse_keys(const std::string& text, std::string& error) {
 std::string absolute(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
-
-void on_interrupt(int) { close_requested.store(true); }
 
 void flow() {
   run_demo();
@@ -167,8 +164,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (headless) {
-    signal(SIGINT, on_interrupt);
-    signal(SIGTERM, on_interrupt);
+    close_on_interrupt_signals();
     flow();
   }
   return run_window(window, flow);

@@ -5,6 +5,8 @@
 #include <string>
 
 #include "display/console.h"
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "display/window.h"

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <string>
 
-#include "display/sdl_internal.h"
-#include "display/vga.h"
+#include "display/running_scene.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "display/sdl_internal.h"
+#include "display/window_internal.h"
 #include "display/window.h"
 
 namespace {

@@ -46,7 +46,6 @@ void player_close();
 [[noreturn]] void player_fatal(int code);
 
 // --list-audio-devices: prints the output devices, one a line; returns the exit status.
-// Defined with the SDL audio output; linking it also brings that output into the program.
 int player_list_devices();
 
 // Measurement probes (benchmarks), real time only. Called by the audio thread when a buffer of

@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"
 

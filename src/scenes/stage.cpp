@@ -4,6 +4,7 @@
 
 #include "data/pcx.h"
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/trace.h"
 #include "display/window.h"
 #include "player/player.h"

@@ -26,7 +26,7 @@ class Faults : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
       GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(::testing::TempDir()) /
+    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
           ("retrace_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);

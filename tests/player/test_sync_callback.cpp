@@ -5,6 +5,7 @@
 
 #include "scenes/stage.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"
 

@@ -11,6 +11,7 @@
 #include "render3d/object_mesh.h"
 #include "demo/demo.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"
