@@ -155,39 +155,49 @@ IndexedImage make_kerrokst() {
 
 // ---------------------------------------------------------------- text cards
 
+// The cards of the first object's scenes are added and then blurred every frame, so their
+// lettering is large, thickened and kept clear of the rising object and the title's remains.
+Gray dissolving_card(const std::function<void(Gray&)>& draw) { return glowing_text_layer(W, H, draw, 255, 60, 4, 3); }
+
+constexpr double TRACK = 4.0;   // letters of the dissolving cards stand apart, so that the blur joins them later
+
 IndexedImage make_vastela() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "talo, jossa on", fit_text("talo, jossa on", 30.0, 260.0), TEXT_CENTRE, 42.0);
-    draw_text_centred(g, "seitsemän kerrosta", fit_text("seitsemän kerrosta", 30.0, 270.0), TEXT_CENTRE, 76.0);
+  // Above the object, clear of the band of windows the title leaves from row 80 down.
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text_centred(g, "talo, jossa on", fit_text("talo, jossa on", 40.0, 268.0, TRACK), TEXT_CENTRE, 38.0, 255, TRACK);
+    draw_text_centred(g, "seitsemän kerrosta", fit_text("seitsemän kerrosta", 36.0, 268.0, TRACK), TEXT_CENTRE, 74.0, 255,
+                      TRACK);
   }));
 }
 
 IndexedImage make_long_way() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "a long way", 40.0, TEXT_CENTRE, 48.0);
-    draw_text_centred(g, "up", 24.0, TEXT_CENTRE, 78.0, 200);
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text_centred(g, "a long way", fit_text("a long way", 60.0, 268.0, TRACK), TEXT_CENTRE, 58.0, 255, TRACK);
+    draw_text_right(g, "up", 50.0, 282.0, 116.0, 255, TRACK);
   }));
 }
 
 IndexedImage make_2nd() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text(g, "2nd", 72.0, 16.0, 76.0);
-    draw_text(g, "floor", 28.0, 22.0, 106.0, 210);
-    draw_text_right(g, "toinen kerros", 16.0, 276.0, 186.0, 180);
+  // The object comes to rest in the middle: the words go to its left and below it.
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text(g, "2nd", 64.0, 8.0, 112.0, 255, TRACK);
+    draw_text(g, "floor", 40.0, 8.0, 156.0, 255, TRACK);
+    draw_text_right(g, "toinen kerros", 24.0, 282.0, 194.0, 255, TRACK);
   }));
 }
 
 IndexedImage make_no_entry() {
   Gray sign(W, H);
   render(sign, 3, [](double x, double y) {
-    const double dx = x - 232.0, dy = y - 58.0, r2 = dx * dx + dy * dy;
-    if (r2 > 42.0 * 42.0) return 0.0;
-    if (dx > -28.0 && dx < 28.0 && dy > -8.0 && dy < 8.0) return 250.0;   // the bar
-    return r2 > 36.0 * 36.0 ? 255.0 : 150.0;
+    const double dx = x - 44.0, dy = y - 46.0, r2 = dx * dx + dy * dy;
+    if (r2 > 36.0 * 36.0) return 0.0;
+    if (dx > -24.0 && dx < 24.0 && dy > -7.0 && dy < 7.0) return 250.0;   // the bar
+    return r2 > 30.0 * 30.0 ? 255.0 : 150.0;
   });
-  Gray g = text_card([](Gray& t) {
-    draw_text(t, "NO ENTRY", 40.0, 14.0, 160.0);
-    draw_text(t, "pääsy kielletty", 17.0, 18.0, 184.0, 190);
+  Gray g = dissolving_card([](Gray& t) {
+    draw_text(t, "NO", 52.0, 8.0, 142.0, 255, TRACK);
+    draw_text(t, "ENTRY", fit_text("ENTRY", 44.0, 270.0, TRACK), 8.0, 192.0, 255, TRACK);
+    draw_text_right(t, "pääsy kielletty", 22.0, 282.0, 30.0, 255, TRACK);
   });
   max_with(g, sign);
   return to_picture(g);
