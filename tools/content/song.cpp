@@ -154,7 +154,7 @@ void melody(Score& p, const Melody& tune, int transpose) {
     const int step = pitch > previous ? pitch - previous : previous - pitch;
     if (previous_end == n.row && step > 0 && step <= 4 && n.row % 16 >= 8) effect(p, n.row, LEAD, xm::EFFECT_PORTAMENTO, 0x30);
     if (n.length >= 4)
-      for (int r = 2; r < n.length && n.row + r < ROWS + 8 && p.inside(n.row + r); ++r) {
+      for (int r = 2; r < n.length && p.inside(n.row + r); ++r) {
         const bool tail = r >= n.length - (n.length >= 8 ? 4 : 1);
         if (tail) effect(p, n.row + r, LEAD, xm::EFFECT_VIBRATO_SLIDE, n.length >= 8 ? 0x02 : 0x01);
         else effect(p, n.row + r, LEAD, xm::EFFECT_VIBRATO, r == 2 ? 0x54 : 0x00);
