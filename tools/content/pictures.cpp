@@ -200,7 +200,8 @@ IndexedImage make_no_entry() {
   Gray g = dissolving_card([](Gray& t) {
     draw_text(t, "NO", 52.0, 8.0, 142.0, 255, TRACK);
     draw_text(t, "ENTRY", fit_text("ENTRY", 44.0, 270.0, TRACK), 8.0, 192.0, 255, TRACK);
-    draw_text_right(t, "pääsy kielletty", 22.0, 282.0, 30.0, 255, TRACK);
+    // Beside the sign, not over it.
+    draw_text_right(t, "pääsy kielletty", fit_text("pääsy kielletty", 22.0, 186.0, TRACK), 282.0, 30.0, 255, TRACK);
   });
   max_with(g, sign);
   return to_picture(g);
