@@ -144,7 +144,7 @@ TEST(Assets, MeshesAreClosedOutwardAndSizedForTheirScenes) {
     const char* name;
     int min_radius, max_radius;
   };
-  const Size sizes[] = {{"moog.r3d", 120, 240}, {"torvake.r3d", 150, 220}, {"palikka.r3d", 50, 90},
+  const Size sizes[] = {{"moog.r3d", 120, 240}, {"torvake.r3d", 150, 220}, {"palikka.r3d", 60, 110},
                         {"spike.r3d", 800, 1300}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.name);
