@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "content/content.h"
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "frame_measure.h"
 #include "render3d/object3d.h"
 #include "render3d/render.h"
