@@ -1,7 +1,5 @@
 #include "display/trace.h"
 
-#include <zlib.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -13,10 +11,6 @@ std::mutex trace_mutex;
 FILE* trace_file = nullptr;
 FILE* dump_file = nullptr;
 }  // namespace
-
-uint32_t crc32_of(const uint8_t* data, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-}
 
 bool trace_open(const char* path) {
   std::lock_guard<std::mutex> lock(trace_mutex);

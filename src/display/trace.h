@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-uint32_t crc32_of(const uint8_t* data, size_t size);   // zlib's crc32()
+uint32_t crc32_of(const uint8_t* data, size_t size);   // the same value as zlib's crc32()
 
 bool trace_open(const char* path);     // false if the file cannot be created
 bool trace_close();     // false if anything could not be written
