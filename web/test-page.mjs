@@ -5,7 +5,7 @@
 import http from 'node:http'
 import fs from 'node:fs'
 import path from 'node:path'
-import { execFileSync } from 'node:child_process'
+import { spawnSync } from 'node:child_process'
 import puppeteer from 'puppeteer-core'
 
 const [webDir, retrace, outDir = fs.mkdtempSync('/tmp/retrace-web-')] = process.argv.slice(2)
@@ -85,14 +85,9 @@ try {
   const tracePath = path.join(outDir, 'page-trace.txt')
   fs.writeFileSync(tracePath, trace)
   check(trace.trim().endsWith('E 255'), 'the page offers its trace, ending with the abort')
-  let replay = ''
-  let replayOk = true
-  try {
-    replay = execFileSync(retrace, ['--replay', tracePath, '--data', webDir], { encoding: 'utf8' })
-  } catch (e) {
-    replay = (e.stdout || '') + (e.stderr || '')
-    replayOk = false
-  }
+  const run = spawnSync(retrace, ['--replay', tracePath, '--data', webDir], { encoding: 'utf8' })
+  const replay = (run.stdout || '') + (run.stderr || '')
+  const replayOk = run.status === 0
   check(replayOk, 'the page\'s trace passes retrace --replay: ' + replay.trim().split('\n').pop())
 
   const stats = await page.evaluate(() => window.retraceStats)

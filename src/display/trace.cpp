@@ -12,6 +12,8 @@ FILE* trace_file = nullptr;
 FILE* dump_file = nullptr;
 }  // namespace
 
+void (*trace_observer)(const char* line) = nullptr;
+
 bool trace_open(const char* path) {
   std::lock_guard<std::mutex> lock(trace_mutex);
   if (trace_file) std::fclose(trace_file);
@@ -29,17 +31,22 @@ bool trace_close() {
 
 bool trace_active() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  return trace_file != nullptr;
+  return trace_file != nullptr || trace_observer != nullptr;
 }
 
 void trace_line(const char* format, ...) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!trace_file) return;
+  if (!trace_file && !trace_observer) return;
+  char line[256];
   va_list args;
   va_start(args, format);
-  std::vfprintf(trace_file, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::fputc('\n', trace_file);
+  if (trace_file) {
+    std::fputs(line, trace_file);
+    std::fputc('\n', trace_file);
+  }
+  if (trace_observer) trace_observer(line);
 }
 
 bool dump_frames_open(const char* path) {

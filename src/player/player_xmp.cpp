@@ -268,7 +268,7 @@ void player_play() {
       next_finish_hook = finish_hook;
       finish_hook = on_program_end;
     }
-    vclock_music_hook = advance_music;
+    vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
   } else {
     realtime_start();
     realtime_running = true;
