@@ -8,6 +8,30 @@ import path from 'node:path'
 import { spawnSync } from 'node:child_process'
 import puppeteer from 'puppeteer-core'
 
+// CPU seconds used so far by a process and all its descendants (Linux /proc).
+function treeCpuSeconds(root) {
+  const children = new Map()
+  const own = new Map()
+  for (const pid of fs.readdirSync('/proc').filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8')
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ')
+      const parent = Number(fields[1])
+      own.set(Number(pid), Number(fields[11]) + Number(fields[12]))
+      if (!children.has(parent)) children.set(parent, [])
+      children.get(parent).push(Number(pid))
+    } catch { /* the process ended meanwhile */ }
+  }
+  let ticks = 0
+  const todo = [root]
+  while (todo.length) {
+    const pid = todo.pop()
+    ticks += own.get(pid) || 0
+    todo.push(...(children.get(pid) || []))
+  }
+  return ticks / 100   // USER_HZ
+}
+
 const [webDir, retrace, outDir = fs.mkdtempSync('/tmp/retrace-web-')] = process.argv.slice(2)
 if (!webDir || !retrace) {
   console.error('usage: node test-page.mjs BUILD_WEB_DIR RETRACE_BINARY [OUT_DIR]')
@@ -52,6 +76,7 @@ try {
 
   // Ten seconds of pictures: a screenshot and the canvas' own figures every second.
   const cpuBefore = await page.metrics()
+  const browserCpuBefore = treeCpuSeconds(browser.process().pid)
   const wallBefore = Date.now()
   const framesBefore = await page.evaluate(() => window.retraceStats.animationFrames)
   const seen = []
@@ -70,6 +95,7 @@ try {
     }))
   }
   const cpuAfter = await page.metrics()
+  const browserCpu = treeCpuSeconds(browser.process().pid) - browserCpuBefore
   const wall = (Date.now() - wallBefore) / 1000
   const frames = (await page.evaluate(() => window.retraceStats.animationFrames)) - framesBefore
   check(seen.every((s) => s.lit > 0), 'every second the canvas shows a non-black picture (' + seen.map((s) => s.lit).join(' ') + ' lit pixels)')
@@ -88,11 +114,12 @@ try {
   const run = spawnSync(retrace, ['--replay', tracePath, '--data', webDir], { encoding: 'utf8' })
   const replay = (run.stdout || '') + (run.stderr || '')
   const replayOk = run.status === 0
-  check(replayOk, 'the page\'s trace passes retrace --replay: ' + replay.trim().split('\n').pop())
+  check(replayOk, 'the page\'s trace passes retrace --replay: ' + (run.stderr || '').trim().split('\n').pop())
 
   const stats = await page.evaluate(() => window.retraceStats)
   const task = cpuAfter.TaskDuration - cpuBefore.TaskDuration
-  console.log(`cost: tab main thread busy ${(100 * task / wall).toFixed(1)} % over ${wall.toFixed(1)} s, ` +
+  console.log(`cost: tab main thread busy ${(100 * task / wall).toFixed(1)} %, all browser processes ` +
+              `${(100 * browserCpu / wall).toFixed(1)} % of one core over ${wall.toFixed(1)} s, ` +
               `${(frames / wall).toFixed(1)} animation frames/s`)
   console.log(`sync: ${stats.rows} rows raised, on average ${(stats.lateSum / stats.rows).toFixed(2)} ms ` +
               `after they became audible, at most ${stats.lateMax.toFixed(2)} ms`)
