@@ -82,6 +82,7 @@ try {
   const seen = []
   for (let s = 1; s <= 10; s++) {
     await new Promise((ok) => setTimeout(ok, 1000))
+    if (s === 2) await page.keyboard.press('1')   // during the title: jump ahead
     await (await page.$('#screen')).screenshot({ path: path.join(outDir, `second-${String(s).padStart(2, '0')}.png`) })
     seen.push(await page.evaluate(() => {
       const c = document.getElementById('screen')
@@ -111,6 +112,15 @@ try {
   const tracePath = path.join(outDir, 'page-trace.txt')
   fs.writeFileSync(tracePath, trace)
   check(trace.trim().endsWith('E 255'), 'the page offers its trace, ending with the abort')
+  // The jump takes effect where the row being rendered ends: the worklet renders a little ahead
+  // of what is heard, so that row is the one the flow saw or, at most, the one after it.
+  const lines = trace.split('\n')
+  const jump = lines.indexOf('J 15')
+  const rows = [...new Set(lines.slice(jump > 0 ? jump : lines.length).filter((l) => l.startsWith('S ')))]
+  const before = lines.slice(0, Math.max(jump, 0)).filter((l) => l.startsWith('S ')).pop()
+  const landed = rows.slice(0, 3).indexOf('S 15 0')
+  check(jump > 0 && (landed === 1 || (landed === 2 && rows[0] === before)),
+        `"1" jumps to position 15 where the row ends (${before}: then ${rows.slice(0, 3).join(', ')})`)
   const run = spawnSync(retrace, ['--replay', tracePath, '--data', webDir], { encoding: 'utf8' })
   const replay = (run.stdout || '') + (run.stderr || '')
   const replayOk = run.status === 0
@@ -128,5 +138,5 @@ try {
   await browser.close()
   server.close()
 }
-console.log(`${10 - failures} passed, ${failures} failed`)
+console.log(`${11 - failures} passed, ${failures} failed`)
 process.exit(failures ? 1 : 0)
