@@ -126,6 +126,21 @@ try {
   const replayOk = run.status === 0
   check(replayOk, 'the page\'s trace passes retrace --replay: ' + (run.stderr || '').trim().split('\n').pop())
 
+  // The visitor's own files, through the file picker: a damaged song ends the run with the
+  // player's message and status 255.
+  const own = await browser.newPage()
+  await own.goto(url.replace('?trace=1', ''))
+  await own.waitForSelector('#state[data-state="ready"]', { timeout: 30000 })
+  const damaged = path.join(outDir, 'damaged.xm')
+  fs.writeFileSync(damaged, fs.readFileSync(path.join(webDir, 'vastsong.xm')).subarray(0, 100))
+  await (await own.$('#files')).uploadFile(damaged, path.join(webDir, 'vastel.dat'))
+  await own.click('#start')
+  await own.waitForSelector('#state[data-state="ended"]', { timeout: 30000 })
+  const ownText = await own.$eval('#console', (e) => e.textContent)
+  check(ownText.includes('music player') && (await own.$eval('#state', (e) => e.textContent)).includes('255'),
+        'picked files are played: a damaged song ends with "' + ownText.split('\n').find((l) => l.includes('music player')) + '"')
+  await own.close()
+
   const stats = await page.evaluate(() => window.retraceStats)
   const task = cpuAfter.TaskDuration - cpuBefore.TaskDuration
   console.log(`cost: tab main thread busy ${(100 * task / wall).toFixed(1)} %, all browser processes ` +
@@ -138,5 +153,5 @@ try {
   await browser.close()
   server.close()
 }
-console.log(`${11 - failures} passed, ${failures} failed`)
+console.log(`${12 - failures} passed, ${failures} failed`)
 process.exit(failures ? 1 : 0)
