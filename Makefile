@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test bench clean web web-deps
+.PHONY: all deps build run test bench clean install deb web web-deps
 
 all: build
 
@@ -20,6 +20,27 @@ run: build
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
+
+# make install [PREFIX=/usr/local] [DESTDIR=]: build for that prefix (the program looks for the
+# installed content there) and install into DESTDIR + PREFIX.
+PREFIX ?= /usr/local
+DESTDIR ?=
+install: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS)
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD)
+
+# make deb: the Debian binary package $(BUILD)/retrace_VERSION_ARCH.deb, built by debhelper from a
+# copy of the tree in $(BUILD)/deb (so that nothing is written beside the source folder). The
+# tests are left to make test; DEB_BUILD_OPTIONS= runs them in the package build too.
+DEB_BUILD_OPTIONS ?= nocheck
+deb:
+	@bash scripts/install-deps.sh --packaging
+	@rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/retrace
+	@tar --exclude-vcs --exclude='./build*' -cf - . | tar -xf - -C $(BUILD)/deb/retrace
+	cd $(BUILD)/deb/retrace && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
+	  dpkg-buildpackage -b -us -uc $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck)
+	cp $(BUILD)/deb/retrace_*.deb $(BUILD)/
 
 # make bench: optimised build, then every benchmark in the content folder; under Xvfb, so that
 # the real-time measurement has a display (SDL's dummy audio driver).
@@ -42,4 +63,4 @@ web: build web-deps
 	@$(BUILD)/retrace-tool assets $(WEB_BUILD) >/dev/null
 
 clean:
-	rm -rf $(BUILD) build-bench $(WEB_BUILD)
+	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "demo/demo.h"
+#include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 
@@ -57,7 +58,7 @@ inline InProcess run_in_process() {
   }
   headless = true;
   vclock_reset();
-  exit_hook = [](int status) { throw Exit{status}; };
+  set_end_hook(END_EXIT, [](int status) -> int { throw Exit{status}; });
   std::fflush(stdout);
   FILE* capture = std::tmpfile();
   const int saved = dup(1);
@@ -81,7 +82,7 @@ inline InProcess run_in_process() {
     while ((n = std::fread(buf, 1, sizeof buf, capture)) > 0) r.console.append(buf, n);
     std::fclose(capture);
   }
-  exit_hook = nullptr;
+  set_end_hook(END_EXIT, nullptr);
   return r;
 }
 

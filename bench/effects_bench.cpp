@@ -8,7 +8,6 @@
 #include <random>
 #include <vector>
 
-#include "demo/globals.h"
 #include "effects/filters.h"
 #include "effects/zoom.h"
 
@@ -71,10 +70,8 @@ void naive_horizontal(uint8_t* f) {
 
 void BM_glow_title(benchmark::State& state) {
   std::vector<uint8_t> frame = noise(FRAME, 3), title = noise(320 * 81, 4);
-  blur_frame = frame.data();
-  pic_title = title.data();
   for (auto _ : state) {
-    glow_title();
+    glow_title(title.data(), frame.data());
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 79 * 320);

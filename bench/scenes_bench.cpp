@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/demo_run.h"
+#include "display/running_scene.h"
 
 namespace {
 

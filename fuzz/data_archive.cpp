@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "data/pcx.h"
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

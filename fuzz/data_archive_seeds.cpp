@@ -1,7 +1,7 @@
 // Writes the archive fuzzer's seeds: small archives, well-formed and damaged.
 #include <string>
 
-#include "../tests/data/archive_builder.h"
+#include "builder/archive_builder.h"
 
 using namespace archive_builder;
 
@@ -11,14 +11,14 @@ int main(int argc, char** argv) {
   const std::vector<uint8_t> picture = pcx(rle(std::vector<uint8_t>(1000, 200)), {255, 128, 4});
   const std::vector<uint8_t> mesh = r3d({{0, 0, 0, 1, 2}, {10, 0, 0, 3, 4}, {0, 10, 0, 5, 6}}, {{0, 1, 2}});
   std::vector<uint8_t> full = build({
-      {"long_way.pcx", '1', picture},
-      {"texture1.pcx", '1', picture},
-      {"texture.pcx", '1', picture},
-      {"moog.r3d", '3', mesh},
+      {"long_way.pcx", ENTRY_KIND_PICTURE, picture},
+      {"texture1.pcx", ENTRY_KIND_PICTURE, picture},
+      {"texture.pcx", ENTRY_KIND_PICTURE, picture},
+      {"moog.r3d", ENTRY_KIND_OBJECT, mesh},
   });
   write_seed(dir, "full", full);
   write_seed(dir, "empty", build({}));
-  write_seed(dir, "wrong_kinds", build({{"texture.pcx", '3', mesh}, {"moog.r3d", '1', picture}}));
+  write_seed(dir, "wrong_kinds", build({{"texture.pcx", ENTRY_KIND_OBJECT, mesh}, {"moog.r3d", ENTRY_KIND_PICTURE, picture}}));
   std::vector<uint8_t> spaced = full;
   put_text(spaced, 10, " 134");
   put_text(spaced, record_position(2) + 14, "    1" + zero_padded(long(picture.size()) % 1000, 3));

@@ -3,17 +3,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "../tests/data/archive_builder.h"
+#include "builder/archive_builder.h"
 #include "data/archive.h"
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 
 struct FuzzProgramEnd {};
 
-[[noreturn]] inline void throw_program_end(int) { throw FuzzProgramEnd{}; }
+[[noreturn]] inline int throw_program_end(int) { throw FuzzProgramEnd{}; }
 
 inline void prepare_fuzz_run() {
-  exit_hook = throw_program_end;
+  set_end_hook(END_EXIT, throw_program_end);
   console_cp437 = true;
 }
 

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prepare_fuzz_run();
   const int32_t pixels = int32_t((data[0] | data[1] << 8 | data[2] << 16) % 65537);
   const std::vector<uint8_t> archive =
-      archive_builder::build({{"fuzz.pcx", '1', std::vector<uint8_t>(data + 3, data + size)}});
+      archive_builder::build({{"fuzz.pcx", ENTRY_KIND_PICTURE, std::vector<uint8_t>(data + 3, data + size)}});
   use_archive_memory(archive.data(), archive.size());
   // Exactly the stated size, so that a write past it is caught.
   std::vector<uint8_t> destination(static_cast<size_t>(pixels));

@@ -1,7 +1,7 @@
 // Writes the PCX fuzzer's seeds: a size prefix and a picture entry.
 #include <string>
 
-#include "../tests/data/archive_builder.h"
+#include "builder/archive_builder.h"
 
 using namespace archive_builder;
 

@@ -3,14 +3,14 @@
 #include <memory>
 #include <vector>
 
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   prepare_fuzz_run();
   static auto object = std::make_unique<Object3D>();
   const std::vector<uint8_t> archive =
-      archive_builder::build({{"fuzz.r3d", '3', std::vector<uint8_t>(data, data + size)}});
+      archive_builder::build({{"fuzz.r3d", ENTRY_KIND_OBJECT, std::vector<uint8_t>(data, data + size)}});
   use_archive_memory(archive.data(), archive.size());
   run_until_end([] {
     read_archive_header();

@@ -1,7 +1,7 @@
 // Writes the R3D fuzzer's seeds: small meshes.
 #include <string>
 
-#include "../tests/data/archive_builder.h"
+#include "builder/archive_builder.h"
 
 using namespace archive_builder;
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 #include "player/player.h"
@@ -14,13 +15,13 @@
 
 namespace {
 struct Ended {};
-void throw_on_end(int) { throw Ended{}; }
+int throw_on_end(int) { throw Ended{}; }
 int commands_seen = 0;
 void count(int, int, int) { ++commands_seen; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  exit_hook = throw_on_end;
+  set_end_hook(END_EXIT, throw_on_end);
   XmScan scan;
   std::string error;
   if (!xm_scan(data, size, scan, error)) return 0;

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs the Debian packages retrace needs to build, test and run; only those that are missing.
+# With --packaging also those that make and check the Debian package (make deb, CI).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
-  ffmpeg xvfb xauth
+  ffmpeg xvfb xauth python3
   clang libclang-rt-14-dev
 )
+if [ "${1:-}" = --packaging ]; then
+  packages+=(dpkg-dev debhelper lintian man-db desktop-file-utils appstream)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -3,12 +3,13 @@ file(GLOB tool_lib_sources CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tool/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/content/*.cpp)
 add_library(retrace_tool_lib STATIC ${tool_lib_sources})
 target_include_directories(retrace_tool_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(retrace_tool_lib PUBLIC retrace_xmwriter PNG::PNG)
+target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG)
 # The generated content must not depend on whether the compiler fuses multiply and add.
 target_compile_options(retrace_tool_lib PRIVATE -ffp-contract=off)
 
 add_executable(retrace-tool ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
-target_link_libraries(retrace-tool PRIVATE retrace_tool_lib CLI11::CLI11)
+target_link_libraries(retrace-tool PRIVATE retrace_tool_lib retrace_manpage CLI11::CLI11)
+target_compile_definitions(retrace-tool PRIVATE RETRACE_VERSION="${PROJECT_VERSION}")
 set_target_properties(retrace-tool PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
 
 # Every build carries the built-in content in build/data.

@@ -5,6 +5,7 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "demo/man_page.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
@@ -47,10 +48,18 @@ int main(int argc, char** argv) {
   CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
   assets->add_option("DIR", dir)->required();
 
+  uint64_t seed = 1;
+  CLI::App* random = app.add_subcommand("random", "write seeded test content (pictures, meshes, song) into a folder");
+  random->add_option("DIR", dir)->required();
+  random->add_option("--seed", seed, "the same seed gives the same files");
+  CLI::App* icon = app.add_subcommand("icon", "write the application icon (PNG at 48, 128, 256 px and SVG) into a folder");
+  icon->add_option("DIR", dir)->required();
+
   CLI::App* sheet = app.add_subcommand("sheet", "draw all pictures of an archive onto one labelled PNG");
   sheet->add_option("ARCHIVE", archive)->required();
   sheet->add_option("OUT", out)->required();
 
+  add_man_flag(app, tool_man_page, RETRACE_VERSION);
   CLI11_PARSE(app, argc, argv);
   try {
     if (*pack) command_pack(dir, out, order);
@@ -60,6 +69,8 @@ int main(int argc, char** argv) {
     else if (*png2pcx) command_png2pcx(in, out, palette);
     else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
     else if (*assets) command_assets(dir);
+    else if (*random) command_random(dir, seed);
+    else if (*icon) command_icon(dir);
     else if (*sheet) command_sheet(archive, out);
   } catch (const ToolError& error) {
     std::cerr << "retrace-tool: " << error.what() << '\n';

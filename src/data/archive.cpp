@@ -3,16 +3,12 @@
 #include <cstring>
 
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 
 int32_t directory_end;
 
 namespace {
-
-constexpr int HEADER_FIELD_OFFSET = 10;
-constexpr int DIRECTORY_START = 14;
-constexpr int RECORD_BYTES = 30;
-constexpr int NAME_BYTES = 12;
 
 const uint8_t* memory_data = nullptr;
 size_t memory_size = 0;
@@ -38,15 +34,6 @@ FILE* open_archive_or_end() {
 int64_t file_size(FILE* file) {
   if (std::fseek(file, 0, SEEK_END) != 0) return -1;
   return std::ftell(file);
-}
-
-// A decimal text field: every character but a space adds (code - 48) times its place's weight.
-int64_t decode_decimal(const uint8_t* text, int digits) {
-  int64_t value = 0;
-  int64_t weight = 1;
-  for (int i = digits - 1; i >= 0; --i, weight *= 10)
-    if (text[i] != ' ') value += (int64_t(text[i]) - 48) * weight;
-  return value;
 }
 
 // Reads count bytes at position; false when the file ends first or the read fails.
@@ -78,10 +65,11 @@ void archive_damaged(FILE* file, const std::string& name, const std::string& wha
 void read_archive_header() {
   FILE* file = open_archive_or_end();
   const int64_t size = file_size(file);
-  uint8_t field[4];
-  if (size < HEADER_FIELD_OFFSET + 4 || !read_at(file, HEADER_FIELD_OFFSET, field, 4))
+  uint8_t field[DIRECTORY_END_DIGITS];
+  if (size < DIRECTORY_END_OFFSET + DIRECTORY_END_DIGITS ||
+      !read_at(file, DIRECTORY_END_OFFSET, field, DIRECTORY_END_DIGITS))
     archive_damaged(file, ARCHIVE_NAME, "the header is cut short");
-  directory_end = int32_t(decode_decimal(field, 4));
+  directory_end = int32_t(decode_decimal(field, DIRECTORY_END_DIGITS));
   if (directory_end > size)
     archive_damaged(file, ARCHIVE_NAME,
                     "the directory ends at " + std::to_string(directory_end) +
@@ -100,22 +88,18 @@ ArchiveEntry find_archive_entry(const char* name, EntryReader reader) {
     if (!read_at(file, position, record, NAME_BYTES))
       archive_damaged(file, ARCHIVE_NAME,
                       "the directory record at " + std::to_string(position) + " is cut short");
-    // The stored name ends at its first NUL; a 12-character name fills the field.
-    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(record, 0, NAME_BYTES));
-    const size_t stored_length = nul ? size_t(nul - record) : size_t(NAME_BYTES);
-    if (stored_length != name_length || std::memcmp(record, name, name_length) != 0) continue;
+    if (record_name_length(record) != name_length || std::memcmp(record, name, name_length) != 0) continue;
 
     if (!read_at(file, position + NAME_BYTES, record + NAME_BYTES, RECORD_BYTES - NAME_BYTES))
       archive_damaged(file, ARCHIVE_NAME,
                       "the directory record at " + std::to_string(position) + " is cut short");
-    const int64_t length = decode_decimal(record + 14, 8);
-    const int64_t offset = decode_decimal(record + 22, 8);
-    if (length < 0 || offset < 0 || offset + length > size)
+    const RecordFields fields = decode_record_fields(record);
+    if (fields.length < 0 || fields.offset < 0 || fields.offset + fields.length > size)
       archive_damaged(file, name,
-                      "its data (offset " + std::to_string(offset) + ", length " +
-                          std::to_string(length) + ") lies outside the archive of " +
+                      "its data (offset " + std::to_string(fields.offset) + ", length " +
+                          std::to_string(fields.length) + ") lies outside the archive of " +
                           std::to_string(size) + " bytes");
-    return ArchiveEntry{int32_t(record[13]) - 48, int32_t(length), int32_t(offset), file};
+    return ArchiveEntry{fields.kind, int32_t(fields.length), int32_t(fields.offset), file};
   }
 
   std::fclose(file);
@@ -124,5 +108,13 @@ ArchiveEntry find_archive_entry(const char* name, EntryReader reader) {
                   "\n" + name + " not found!\n");
   else
     console_print(std::string("\n") + name + " not found!\n");
+  end_program(255);
+}
+
+void check_entry_kind(const ArchiveEntry& entry, int32_t kind) {
+  if (entry.kind == kind) return;
+  std::fclose(entry.file);
+  set_text_mode();
+  console_print("\nfile type is: " + std::to_string(entry.kind) + "!");
   end_program(255);
 }

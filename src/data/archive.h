@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "data/archive_format.h"
+
 inline constexpr const char* ARCHIVE_NAME = "vastel.dat";
 
 extern int32_t directory_end;
@@ -22,6 +24,9 @@ struct ArchiveEntry {
 
 void read_archive_header();
 ArchiveEntry find_archive_entry(const char* name, EntryReader reader);
+// Ends the program unless the entry is of the reader's kind (ENTRY_KIND_PICTURE or
+// ENTRY_KIND_OBJECT): closes the archive, switches to text mode, prints "\nfile type is: <kind>!".
+void check_entry_kind(const ArchiveEntry& entry, int32_t kind);
 
 // Makes every later open of the archive read this memory instead of the file (tests, fuzzing).
 // The memory must stay valid while it is in use; use_archive_file() returns to the file.

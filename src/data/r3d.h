@@ -1,5 +1,8 @@
+// Reads an R3D object entry of the archive into a plain mesh record.
 #pragma once
-#include "render3d/object3d.h"
+#include "data/r3d_format.h"
 
-void load_r3d_object(const char* name, Object3D& object);
-void compute_normals(Object3D& object);
+// Looks the entry up as an object and reads its counts, vertices and faces. Ends the program
+// for a missing entry, a wrong kind, counts beyond the capacities, data shorter than the
+// counts need, or a vertex number not below the vertex count.
+void load_r3d_mesh(const char* name, R3DMesh& mesh);

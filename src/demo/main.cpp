@@ -1,5 +1,4 @@
 // The entry point: the command line, then the demonstration in a window or headless.
-#include <signal.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -8,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "demo/data_search.h"
 #include "demo/demo.h"
+#include "demo/man_page.h"
 #include "display/capture.h"
 #include "display/console.h"
 #include "display/trace.h"
 #include "display/vclock.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 #include "display/window.h"
 #include "player/player.h"
 #include "player/replay.h"
@@ -75,8 +76,6 @@ std::string absolute(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-void on_interrupt(int) { close_requested.store(true); }
-
 void flow() {
   run_demo();
   end_program(0);
@@ -86,8 +85,12 @@ void flow() {
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace: the demonstration, as it was, on today's desktop.\n"
-               "With no options it plays in a window with sound, from the current folder."};
-  app.set_version_flag("--version", std::string("retrace ") + RETRACE_VERSION);
+               "With no options it plays in a window with sound; --version names the data folder."};
+  app.set_version_flag("--version", [] {
+    data_search = find_data_here();
+    return std::string("retrace ") + RETRACE_VERSION + "\n" + data_search_summary(data_search);
+  });
+  add_man_flag(app, retrace_man_page, RETRACE_VERSION);
 
   std::string replay_path, trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
   WindowOptions window;
@@ -176,13 +179,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;
   }
+  if (data_dir.empty()) select_data_folder();
+  else hud_set_data_folder(absolute(data_dir));
   if (!data_dir.empty() && chdir(data_dir.c_str()) != 0) {
     std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
     return 2;
   }
   if (headless) {
-    signal(SIGINT, on_interrupt);
-    signal(SIGTERM, on_interrupt);
+    close_on_interrupt_signals();
     flow();
   }
   return run_window(window, flow);

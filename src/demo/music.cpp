@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <string>
 
-#include "demo/globals.h"
 #include "display/console.h"
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "display/window.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
+#include "scenes/stage.h"
 
 namespace {
 uint32_t random_state = 1;
@@ -51,22 +53,6 @@ void stop_music() {
   player_close();
 }
 
-void update_music_status() {
-  check_close_request();
-  int position = 0, row = 0;
-  const int error = player_status(position, row);
-  if (error != 0) player_fatal(error);
-  music_position = position;
-  music_row = row;
-  trace_line("S %d %d", position, row);
-  hud_set_status(position, row);
-}
-
-void set_music_position(int position) {
-  trace_line("J %d", position);
-  player_set_position(position);
-}
-
 void sync_callback(int command) {
   trace_line("C %d", command);
   hud_set_sync(command);
@@ -83,6 +69,6 @@ void sync_callback(int command) {
   if (!key_pressed()) return;
   const int code = read_key();
   trace_line("K %d", code);
-  if (code == 27) quit_request.store(1, std::memory_order_relaxed);
-  else if (code == 49) quit_request.store(2, std::memory_order_relaxed);
+  if (code == KEY_ESCAPE) quit_request.store(QUIT_ESCAPE, std::memory_order_relaxed);
+  else if (code == KEY_ONE) quit_request.store(QUIT_JUMP, std::memory_order_relaxed);
 }

@@ -1,13 +1,16 @@
-// The program's side of the music player and the synchronisation handler.
+// The program's side of the music player and the synchronisation handler. The music status the
+// scenes read (update_music_status, set_music_position) lives with them in scenes/stage.h.
 #pragma once
 #include <cstdint>
+
+// The console codes of the two keys the handler answers.
+inline constexpr int KEY_ESCAPE = 27;
+inline constexpr int KEY_ONE = 49;
 
 void start_sound();
 void load_music(const char* path);
 void play_music();
 void stop_music();
-void update_music_status();              // trace S pos row
-void set_music_position(int position);   // trace J pos
 void sync_callback(int command);         // trace C cmd, K code
 
 // The handler's pseudo-random generator (state starts at 1, never reseeded).

@@ -9,7 +9,7 @@
 #include "demo/demo.h"
 #include "display/console.h"
 #include "display/trace.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 #include "display/web_page.h"
 
 int main(int argc, char** argv) {

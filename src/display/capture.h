@@ -1,9 +1,7 @@
 // Headless capture sinks: video through the ffmpeg program, numbered PNG frames. Video frame k
 // shows screen and colour table as they stand when the virtual clock first moves past k*p.
 #pragma once
-#include <cstdint>
 #include <string>
-#include <vector>
 
 struct CaptureOptions {
   std::string video_path;   // .mp4 (H.264 + AAC) or .mkv (FFV1 + FLAC); empty: none
@@ -20,9 +18,3 @@ bool capture_start(const CaptureOptions& options, std::string& error);
 
 // Size of a captured frame for the options.
 void capture_frame_size(int scale, bool aspect, int& width, int& height);
-// Screen through the colour table (6 to 8 bits as v*255/63), scaled nearest-neighbour.
-void render_rgb(const uint8_t* screen, const uint8_t* colour_table, int width, int height,
-                std::vector<uint8_t>& rgb);
-bool write_png_file(const std::string& path, const uint8_t* rgb, int width, int height);
-// Finds an executable on PATH; empty when there is none.
-std::string find_program(const std::string& name);

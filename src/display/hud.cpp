@@ -4,15 +4,16 @@
 #include <cstdio>
 #include <string>
 
-#include "display/sdl_internal.h"
-#include "display/vga.h"
+#include "display/running_scene.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
 std::atomic<int> hud_position{-1};
 std::atomic<int> hud_row{-1};
 std::atomic<int> hud_sync{-1};
+std::string hud_data_folder;   // set before the flow starts, read-only afterwards
 
 void append_number(std::string& s, int value) {
   s += value < 0 ? std::string("-") : std::to_string(value);
@@ -27,6 +28,8 @@ void hud_set_status(int position, int row) {
 
 void hud_set_sync(int command) { hud_sync.store(command, std::memory_order_relaxed); }
 
+void hud_set_data_folder(const std::string& folder) { hud_data_folder = folder; }
+
 std::string hud_line(double frames_per_second) {
   std::string s = "SCENE ";
   const int scene = current_scene.load(std::memory_order_relaxed);
@@ -39,5 +42,10 @@ std::string hud_line(double frames_per_second) {
   std::snprintf(fps, sizeof fps, "  FPS %.1f  SYNC ", frames_per_second);
   s += fps;
   append_number(s, hud_sync.load(std::memory_order_relaxed));
+  if (!hud_data_folder.empty()) {
+    // The font has capitals only.
+    s += "  DATA ";
+    for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  }
   return s;
 }

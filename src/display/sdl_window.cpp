@@ -1,7 +1,6 @@
 // The window: scan-out of screen through the colour table at the monitor's refresh, the event
 // loop, and the hand-over of the program's end from the flow thread to the main thread.
 #include <SDL.h>
-#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,10 +8,13 @@
 #include <cstdlib>
 #include <thread>
 
-#include "display/capture.h"
-#include "display/sdl_internal.h"
+#include "display/keyboard.h"
+#include "display/png_file.h"
+#include "display/program_end.h"
+#include "display/rgb_scaler.h"
 #include "display/vga.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
@@ -46,14 +48,12 @@ Clock::time_point rate_since;
 
 // end_program's last step, on whatever thread ended the program: the main thread tears the
 // window down and ends the process; this thread stays parked until then.
-[[noreturn]] void hand_over_exit(int status) {
+[[noreturn]] int hand_over_exit(int status) {
   int expected = -1;
   exit_status.compare_exchange_strong(expected, status & 255);
   if (std::this_thread::get_id() == main_thread) finish(exit_status.load());
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
-
-void on_signal(int) { close_requested.store(true); }
 
 void toggle_fullscreen() {
   const bool on = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -63,17 +63,14 @@ void toggle_fullscreen() {
 void save_screenshot() {
   uint8_t pic[FRAME_BYTES], table[PALETTE_BYTES];
   snapshot_display(pic, table);
-  const int w = opts.screenshot_aspect ? 1280 : 320;
-  const int h = opts.screenshot_aspect ? 960 : 200;
+  const int w = opts.screenshot_aspect ? 1280 : SCREEN_WIDTH;
+  const int h = opts.screenshot_aspect ? 960 : SCREEN_HEIGHT;
   std::vector<uint8_t> rgb;
   render_rgb(pic, table, w, h, rgb);
   const std::string name = next_screenshot_name(".");
-  // Written under a temporary name, so that a complete file is all that ever has the name.
-  const std::string temp = name + ".part";
   if (name.empty()) {
     std::fprintf(stderr, "retrace: no free screenshot name left in the current folder\n");
-  } else if (!write_png_file(temp, rgb.data(), w, h) || std::rename(temp.c_str(), name.c_str()) != 0) {
-    std::remove(temp.c_str());
+  } else if (!save_png_file(name, rgb.data(), w, h)) {
     std::fprintf(stderr, "retrace: cannot save a screenshot in the current folder\n");
   } else {
     std::fprintf(stderr, "retrace: screenshot saved as %s\n", name.c_str());
@@ -170,7 +167,8 @@ bool window_open(const WindowOptions& options, std::string& error) {
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer)
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, 320, 200);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
+                                SCREEN_HEIGHT);
   if (!texture) {
     error = SDL_GetError();
     window_close();
@@ -188,7 +186,7 @@ void window_render() {
     colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(scan_table[3 * i])) << 16 |
                  uint32_t(dac_to_8bit(scan_table[3 * i + 1])) << 8 | dac_to_8bit(scan_table[3 * i + 2]);
   for (int i = 0; i < FRAME_BYTES; ++i) scan_pixels[i] = colours[scan_screen[i]];
-  SDL_UpdateTexture(texture, nullptr, scan_pixels, 320 * 4);
+  SDL_UpdateTexture(texture, nullptr, scan_pixels, SCREEN_WIDTH * 4);
 
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer, &w, &h);
@@ -241,9 +239,8 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     return 1;
   }
   main_thread = std::this_thread::get_id();
-  signal(SIGINT, on_signal);
-  signal(SIGTERM, on_signal);
-  exit_hook = hand_over_exit;
+  close_on_interrupt_signals();
+  set_end_hook(END_EXIT, hand_over_exit);
   retrace_clock_start();
   rate_since = Clock::now();
   std::thread([flow] {

@@ -4,30 +4,38 @@
 #include <cstdio>
 #include <mutex>
 
-#include "display/vga.h"
+#include "display/mode13h.h"
 
 namespace {
 std::mutex trace_mutex;
 FILE* trace_file = nullptr;
 FILE* dump_file = nullptr;
+
+// Both files: (re)opened at a path, closed with a report of whether everything reached the disk.
+bool open_file(FILE*& file, const char* path, const char* mode) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  if (file) std::fclose(file);
+  file = std::fopen(path, mode);
+  return file != nullptr;
+}
+
+bool close_file(FILE*& file) {
+  std::lock_guard<std::mutex> lock(trace_mutex);
+  bool ok = true;
+  if (file) {
+    const bool written = !std::ferror(file);
+    ok = std::fclose(file) == 0 && written;
+  }
+  file = nullptr;
+  return ok;
+}
 }  // namespace
 
 void (*trace_observer)(const char* line) = nullptr;
 
-bool trace_open(const char* path) {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  if (trace_file) std::fclose(trace_file);
-  trace_file = std::fopen(path, "w");
-  return trace_file != nullptr;
-}
+bool trace_open(const char* path) { return open_file(trace_file, path, "w"); }
 
-bool trace_close() {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  bool ok = true;
-  if (trace_file) ok = !std::ferror(trace_file) && std::fclose(trace_file) == 0;
-  trace_file = nullptr;
-  return ok;
-}
+bool trace_close() { return close_file(trace_file); }
 
 bool trace_active() {
   std::lock_guard<std::mutex> lock(trace_mutex);
@@ -49,31 +57,17 @@ void trace_line(const char* format, ...) {
   if (trace_observer) trace_observer(line);
 }
 
-bool dump_frames_open(const char* path) {
-  std::lock_guard<std::mutex> lock(trace_mutex);
-  if (dump_file) std::fclose(dump_file);
-  dump_file = std::fopen(path, "wb");
-  return dump_file != nullptr;
-}
+bool dump_frames_open(const char* path) { return open_file(dump_file, path, "wb"); }
 
-bool dump_frames_close() {
+bool dump_frames_close() { return close_file(dump_file); }
+
+bool dump_frame(const uint8_t* frame, const uint8_t* table) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  bool ok = true;
-  if (dump_file) ok = std::fclose(dump_file) == 0;
+  if (!dump_file) return true;
+  if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
+      std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
+    return true;
+  std::fclose(dump_file);
   dump_file = nullptr;
-  return ok;
-}
-
-void dump_frame(const uint8_t* frame, const uint8_t* table) {
-  {
-    std::lock_guard<std::mutex> lock(trace_mutex);
-    if (!dump_file) return;
-    if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
-        std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
-      return;
-    std::fclose(dump_file);
-    dump_file = nullptr;
-  }
-  std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
-  end_program(255);
+  return false;
 }

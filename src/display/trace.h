@@ -15,6 +15,6 @@ void trace_line(const char* format, ...) __attribute__((format(printf, 1, 2))); 
 
 bool dump_frames_open(const char* path);
 bool dump_frames_close();
-// Appends 64000 frame bytes and 768 colour-table bytes when --dump-frames is active; a write
-// that fails ends the program with a message.
-void dump_frame(const uint8_t* frame, const uint8_t* colour_table);
+// Appends 64000 frame bytes and 768 colour-table bytes when --dump-frames is active; false when
+// the write fails (the dump is then closed).
+bool dump_frame(const uint8_t* frame, const uint8_t* colour_table);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "display/vga.h"
+#include "display/keyboard.h"
 
 bool headless = false;
 void (*vclock_music_hook)(int64_t old_t, int64_t new_t) = nullptr;
 void (*vclock_capture_hook)(int64_t old_t, int64_t new_t) = nullptr;
+double (*vclock_music_progress)() = nullptr;
 
 namespace {
 int64_t now_t = 0;
@@ -34,6 +35,11 @@ void vclock_reset() {
 
 bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate) {
   return Wide(t) * DOTS_PER_FRAME * rate >= Wide(sample) * QUANTUM_DEN;
+}
+
+int64_t samples_before_quanta(int64_t t, int64_t rate) {
+  const Wide num = Wide(t) * DOTS_PER_FRAME * rate;
+  return int64_t((num + QUANTUM_DEN - 1) / QUANTUM_DEN);
 }
 
 constexpr Wide NS_PER_SECOND = 1000000000;

@@ -1,11 +1,11 @@
 // The headless virtual clock. Time t counts quanta u = p/64, p being the retrace period
-// 800*449/25175000 s; t = 0 when playback starts. All comparisons are exact integers.
+// DOTS_PER_FRAME / DOT_CLOCK_HZ s; t = 0 when playback starts. All comparisons are exact integers.
 #pragma once
 #include <cstdint>
 
+#include "display/mode13h.h"
+
 inline constexpr int64_t QUANTA_PER_RETRACE = 64;
-inline constexpr int64_t DOT_CLOCK_HZ = 25175000;   // retrace period p = DOTS_PER_FRAME / DOT_CLOCK_HZ
-inline constexpr int64_t DOTS_PER_FRAME = 800 * 449;
 
 extern bool headless;        // set by the command line: no window, no sound device
 
@@ -19,9 +19,13 @@ void vclock_reset();
 extern void (*vclock_music_hook)(int64_t old_t, int64_t new_t);
 // Registered by a capture sink: called at the start of every advance, before the music hook.
 extern void (*vclock_capture_hook)(int64_t old_t, int64_t new_t);
+// Registered by the player once playback starts: how far the song has come, 0..1 (the
+// capture's progress bar).
+extern double (*vclock_music_progress)();
 
 // Exact comparisons between clock quanta, sample positions and key times in nanoseconds.
 bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate);   // t*u >= sample/rate
+int64_t samples_before_quanta(int64_t t, int64_t rate);                // samples k with k/rate < t*u
 bool key_due_by_sample(int64_t key_ns, int64_t sample, int64_t rate);  // key_ns/1e9 <= sample/rate
 bool key_due_by_quanta(int64_t key_ns, int64_t t);                     // key_ns/1e9 <= t*u
 

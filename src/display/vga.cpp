@@ -1,11 +1,10 @@
 #include "display/vga.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <deque>
 
+#include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 
@@ -15,18 +14,9 @@ std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 
 void (*realtime_wait_retrace)() = nullptr;
-void (*exit_hook)(int status) = nullptr;
-int (*finish_hook)(int status) = nullptr;
-std::atomic<bool> close_requested{false};
-void (*close_hook)() = nullptr;
-std::atomic<int> current_scene{0};
-void (*present_probe)(bool entering) = nullptr;
 
 namespace {
 int64_t last_retrace = 0;
-std::mutex key_mutex;
-std::condition_variable key_ready;
-std::deque<int> key_queue;
 }  // namespace
 
 void set_graphics_mode() { trace_line("G"); }
@@ -85,7 +75,10 @@ void present_frame(const uint8_t* frame) {
   }
   if (trace_active())
     trace_line("P %08x %08x", crc32_of(frame, FRAME_BYTES), crc32_of(table, PALETTE_BYTES));
-  dump_frame(frame, table);
+  if (!dump_frame(frame, table)) {
+    std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
+    end_program(255);
+  }
   if (present_probe) present_probe(false);
 }
 
@@ -97,31 +90,6 @@ void copy_picture_to_screen(const uint8_t* picture) {
   if (trace_active()) trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
 
-bool key_pressed() {
-  std::lock_guard<std::mutex> lock(key_mutex);
-  return !key_queue.empty();
-}
-
-int read_key() {
-  std::unique_lock<std::mutex> lock(key_mutex);
-  if (key_queue.empty()) {
-    // Headless, nothing will ever arrive: answer as if no character came.
-    if (!realtime_wait_retrace) return 0;
-    key_ready.wait(lock, [] { return !key_queue.empty(); });
-  }
-  const int code = key_queue.front();
-  key_queue.pop_front();
-  return code;
-}
-
-void push_key(int code) {
-  {
-    std::lock_guard<std::mutex> lock(key_mutex);
-    key_queue.push_back(code & 255);
-  }
-  key_ready.notify_one();
-}
-
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
@@ -129,29 +97,4 @@ void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {
   }
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
   std::memcpy(colour_table_out, colour_table, PALETTE_BYTES);
-}
-
-void check_close_request() {
-  if (!close_requested.load(std::memory_order_relaxed) || !close_hook) return;
-  void (*hook)() = close_hook;
-  close_hook = nullptr;
-  hook();
-}
-
-[[noreturn]] void end_program(int status) {
-  if (finish_hook) {
-    int (*hook)(int) = finish_hook;
-    finish_hook = nullptr;
-    status = hook(status & 255);
-  }
-  trace_line("E %d", status & 255);
-  if (!trace_close()) {
-    std::fprintf(stderr, "retrace: cannot write the trace (disk full?)\n");
-    status = 255;
-  }
-  if (!dump_frames_close()) status = 255;
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (exit_hook) exit_hook(status & 255);
-  std::exit(status & 255);
 }

@@ -1,13 +1,10 @@
-// The display and keyboard layer: the state a VGA card keeps (display memory, colour table,
-// retrace clock) and the console keyboard queue. Backends (headless clock, SDL window) plug in
-// below; everything above sees only these operations.
+// The state a VGA card keeps: display memory, the colour table and the retrace clock. Backends
+// (headless clock, SDL window) plug in below; everything above sees only these operations.
 #pragma once
 #include <cstdint>
-#include <atomic>
 #include <mutex>
 
-inline constexpr int FRAME_BYTES = 64000;
-inline constexpr int PALETTE_BYTES = 768;
+#include "display/mode13h.h"
 
 // Display memory of mode 13h: written by present_frame and copy_picture_to_screen only.
 extern uint8_t screen[FRAME_BYTES];
@@ -34,36 +31,11 @@ void present_frame(const uint8_t* frame);
 // Copies a picture to screen at once, without a retrace wait; trace V crc.
 void copy_picture_to_screen(const uint8_t* picture);
 
-// Console keyboard: DOS console codes in a queue.
-bool key_pressed();
-int read_key();             // waits for a key in real time; returns 0 on an empty queue headless
-void push_key(int code);    // backends and --keys feed the queue here
-
 // Copies screen and colour table as they stand, each under its lock (scan-out and capture).
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out);
-
-// The scene now running (1..21, 0 outside the scenes), for the heads-up line and measurements.
-extern std::atomic<int> current_scene;
-// Measurement probe: called when present_frame is entered (true) and when it returns (false).
-extern void (*present_probe)(bool entering);
 
 // Number of the last retrace wait_vertical_retrace returned at (from 1).
 int64_t retrace_number();
 
 // The real-time backend's retrace wait; null means the headless virtual clock.
 extern void (*realtime_wait_retrace)();
-
-// Ends the program with this status (0 or 255): trace E, flush, then the exit hook if one is
-// set (the window backend and the tests use it), else std::exit.
-[[noreturn]] void end_program(int status);
-extern void (*exit_hook)(int status);  // must not return
-// Runs first in end_program: capture sinks complete (or discard) their files here; a failure
-// there turns the status into 255.
-extern int (*finish_hook)(int status);  // returns the status to end with
-
-// Closing the window or Ctrl+C: the flow notices the request at its next retrace wait or music
-// status read (check_close_request) and ends through the clean shutdown with status 255.
-#include <atomic>
-extern std::atomic<bool> close_requested;
-extern void (*close_hook)();   // set by the start-up code to shutdown_demo(1)
-void check_close_request();

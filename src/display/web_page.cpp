@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 
@@ -34,10 +36,10 @@ void wait_retrace_web() {
   status_read_since_retrace = false;
 }
 
-[[noreturn]] void end_in_page(int status) {
+int end_in_page(int status) {
   page_ended(status);
   emscripten_force_exit(status);
-  __builtin_unreachable();
+  return status;
 }
 
 }  // namespace
@@ -45,7 +47,7 @@ void wait_retrace_web() {
 void web_page_start() {
   epoch_ms = emscripten_get_now();
   realtime_wait_retrace = wait_retrace_web;
-  exit_hook = end_in_page;
+  set_end_hook(END_EXIT, end_in_page);
 }
 
 void web_status_yield() {

@@ -1,5 +1,5 @@
 // The real-time window backend: a window that scans out screen through the colour table at the
-// monitor's refresh, the 70.086 Hz retrace clock on the steady clock, and the keyboard as DOS
+// monitor's refresh, the retrace clock on the steady clock, and the keyboard as DOS
 // console codes. The flow of the demonstration runs on its own thread; the window on the main
 // thread. No SDL types here: only the sdl_*.cpp files know SDL.
 #pragma once
@@ -15,7 +15,7 @@ struct WindowOptions {
   bool screenshot_aspect = false;  // F12 saves a 1280x960 enlargement instead of 320x200
 };
 
-// Opens the window, installs the retrace clock and the exit hook, runs flow on its own thread
+// Opens the window, installs the retrace clock and the END_EXIT hook, runs flow on its own thread
 // and the event loop and scan-out on the calling (main) thread. When the flow ends the program
 // (end_program on any thread), the window is torn down and the process ends with that status;
 // a flow that returns ends it with 0. Returns only when no window can be opened: a message
@@ -27,6 +27,7 @@ int run_window(const WindowOptions& options, void (*flow)());
 // link them too.
 void hud_set_status(int position, int row);
 void hud_set_sync(int command);          // last synchronisation command
+void hud_set_data_folder(const std::string& folder);   // where the data files are read from; before run_window
 
 // --- The window's parts, for run_window and the tests (main thread only) ---
 bool window_open(const WindowOptions& options, std::string& error);
@@ -39,7 +40,7 @@ void window_set_size(int width, int height);
 void window_close();
 
 // --- Pure helpers ---
-// Retrace k starts at epoch + k*p, p = 800*449/25175000 s. The first nanosecond at or after
+// Retrace k starts at epoch + k*p, p = DOTS_PER_FRAME / DOT_CLOCK_HZ s. The first nanosecond at or after
 // the start of the first retrace strictly after now (a call during a retrace waits for the next).
 int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns);
 
@@ -50,9 +51,6 @@ struct ViewRect {
 // every picture line the same whole number of window lines (falls back to the plain fit when
 // the window is smaller than 200 lines or too narrow).
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
-
-// A 6-bit colour-table value as 8 bits: v*255/63.
-inline uint8_t dac_to_8bit(uint8_t v) { return uint8_t((v & 63) * 255 / 63); }
 
 // DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the
 // PC scan code), or 0 for keys that produce text (they come as text) or are not mapped.

@@ -6,7 +6,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "demo/globals.h"
+#include "effects/saturate.h"
 
 // Each filter is one in-place pass in ascending index order over the frame as a linear array:
 // the left and upper neighbours already hold their new values, the right and lower ones their
@@ -93,14 +93,6 @@ inline void vertical_row(uint8_t* row) {
   }
 }
 
-inline void add_saturated_row(uint8_t* dest, const uint8_t* src) {
-  for (int x = 0; x < W; x += 16) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dest + x));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + x), _mm_adds_epu8(a, b));
-  }
-}
-
 #else
 
 inline uint32_t cross_row(uint8_t* row, uint32_t carry) {
@@ -140,13 +132,6 @@ inline void vertical_row(uint8_t* row) {
   for (int x = 0; x < W; ++x) row[x] = uint8_t((row[x - W] + row[x + W]) >> 1);
 }
 
-inline void add_saturated_row(uint8_t* dest, const uint8_t* src) {
-  for (int x = 0; x < W; ++x) {
-    const int s = dest[x] + src[x];
-    dest[x] = uint8_t(s < 255 ? s : 255);
-  }
-}
-
 #endif
 
 }  // namespace
@@ -174,13 +159,13 @@ void blur_vertical(uint8_t* frame) {
   std::memset(frame + 195 * W, 0, 5 * W);
 }
 
-void glow_title() {
+void glow_title(uint8_t* title, uint8_t* frame) {
   // Title row r (1..79) goes onto frame row r + 62 with the values it has before this call
   // blurs it, so each row is added first and blurred afterwards.
-  uint32_t carry = pic_title[W - 1];
+  uint32_t carry = title[W - 1];
   for (int r = 1; r <= 79; ++r) {
-    uint8_t* title = pic_title + W * r;
-    add_saturated_row(blur_frame + W * (r + 62), title);
-    carry = cross_row(title, carry);
+    uint8_t* row = title + W * r;
+    add_saturated(frame + W * (r + 62), row, W);
+    carry = cross_row(row, carry);
   }
 }

@@ -5,4 +5,5 @@
 void blur_cross(uint8_t* frame);
 void blur_horizontal(uint8_t* frame);
 void blur_vertical(uint8_t* frame);
-void glow_title();   // adds pic_title rows 1..79 onto blur_frame rows 63..141 and blurs them
+// Adds rows 1..79 of the 320 x 81 title onto frame rows 63..141, each before blurring it in place.
+void glow_title(uint8_t* title, uint8_t* frame);

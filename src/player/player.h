@@ -1,5 +1,6 @@
 // The music player: the platform component the program drives (libxmp underneath).
-// demo/music.cpp is its only caller; the scene tests link a scripted stand-in instead.
+// demo/music.cpp and the scenes' music status (scenes/stage.cpp) call it; the scene tests link a
+// scripted stand-in instead.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -48,7 +49,6 @@ void player_close();
 [[noreturn]] void player_fatal(int code);
 
 // --list-audio-devices: prints the output devices, one a line; returns the exit status.
-// Defined with the SDL audio output; linking it also brings that output into the program.
 int player_list_devices();
 
 // Measurement probes (benchmarks), real time only. Called by the audio thread when a buffer of

@@ -1,5 +1,5 @@
-// What the player's files share: tick rendering (player_xmp.cpp), the real-time clocks
-// (realtime.cpp) and the audio output a backend registers (sdl_audio.cpp). No SDL or libxmp here.
+// What the player's files share: tick rendering and row raising (player_xmp.cpp), the real-time
+// clocks (realtime.cpp) and the SDL audio output (sdl_audio.cpp). No SDL or libxmp here.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -23,11 +23,14 @@ Tick render_tick();
 int64_t next_tick_sample();
 int mixing_rate();
 
-// The W parameters of a row (channel order).
-const std::vector<uint8_t>& row_commands(int pattern, int row);
-// The status query's answer: the latest started row.
+// Raises a row that starts at stream sample start_sample: the keys of --keys due by then join
+// the keyboard queue, the status moves to the row, and its sync commands go to the registered
+// handler. With commands_only just the commands (a row kept until a handler was registered).
+// false when the row has commands but no handler is registered yet: they were not raised.
+bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only);
+// The status the next query answers, and the registered handler (null before one is): the
+// replay (replay.cpp) raises a trace's rows through them.
 void store_status(int position, int row);
-// The registered handler (null before player_set_sync_handler).
 SyncHandler sync_handler();
 
 // Real-time clocks: the audio device (when a backend opens one) or the system clock, and the
@@ -39,20 +42,15 @@ void realtime_close();
 // Commands raised before a handler was registered are raised once it is.
 void realtime_handler_registered();
 
-// An audio output that pulls samples on its own thread.
-struct AudioBackend {
-  std::vector<std::string> (*list_devices)();
-  // Opens device (empty: the default) for 16-bit stereo at rate, paused. latency_ns: how long a
-  // sample takes from hand-over to the output until it is heard.
-  bool (*open)(const std::string& device, int rate, std::string& driver, std::string& device_name,
-               int64_t& latency_ns, std::string& error);
-  void (*start)();
-  void (*close)();   // once it returns, audio_fill no longer runs
-};
-extern const AudioBackend* audio_backend;
+// The audio output (SDL), which pulls samples through audio_fill on its own thread.
+std::vector<std::string> audio_list_devices();
+// Opens device (empty: the default) for 16-bit stereo at rate, paused. latency_ns: how long a
+// sample takes from hand-over to the output until it is heard.
+bool audio_open(const std::string& device, int rate, std::string& driver, std::string& device_name,
+                int64_t& latency_ns, std::string& error);
+void audio_start();
+void audio_close();   // once it returns, audio_fill no longer runs
 
-// The backend's audio callback: fills frames sample frames, then schedules the rows that start
+// The output's audio callback: fills frames sample frames, then schedules the rows that start
 // in them at hand-over time plus their offset plus the device latency.
 void audio_fill(int16_t* out, int frames);
-
-int64_t steady_now_ns();

@@ -10,15 +10,14 @@
 #include <iterator>
 
 #include "display/console.h"
+#include "display/program_end.h"
 #include "display/vclock.h"
-#include "display/vga.h"
 #include "player/player_internal.h"
 #include "player/wav_file.h"
 
 PlayerOptions player_options;
 void (*player_output_probe)(int64_t, int, int, int64_t) = nullptr;
 void (*player_row_probe)(int64_t, int64_t) = nullptr;
-const AudioBackend* audio_backend = nullptr;
 
 namespace {
 
@@ -46,7 +45,6 @@ struct LastTick {
 // Headless.
 int64_t t_start = 0;
 bool wav_failed = false;
-int (*next_finish_hook)(int) = nullptr;
 
 constexpr int MIN_RATE = 4000, MAX_RATE = 49170;   // what libxmp mixes
 
@@ -56,18 +54,18 @@ bool next_tick_starts_row() {
   return last.frame + 1 >= last.speed * (1 + delay);
 }
 
-void raise_row(const Tick& tick) {
-  store_status(tick.position, tick.row);
-  const SyncHandler h = handler.load();
-  if (!h) return;
-  for (uint8_t command : row_commands(tick.pattern, tick.row)) h(command, tick.position, tick.row);
-}
-
-// Sample frames with a time before t (quanta since playback started).
-int64_t frames_before(int64_t t) {
-  const __int128 num = __int128(t) * DOTS_PER_FRAME * rate;
-  const __int128 den = __int128(QUANTA_PER_RETRACE) * DOT_CLOCK_HZ;
-  return int64_t((num + den - 1) / den);
+// How far the song has come: the order position and the row within its pattern, against the
+// song's length.
+double song_progress() {
+  if (scan.song_length <= 0) return 0;
+  const uint32_t word = status_word.load();
+  const size_t position = word >> 16;
+  const int row = int(word & 0xffff);
+  size_t rows = 0;
+  if (position < scan.orders.size() && scan.orders[position] < scan.patterns.size())
+    rows = scan.patterns[scan.orders[position]].size();
+  const double within = rows > 0 ? double(row) / double(rows) : 0;
+  return (double(position) + within) / scan.song_length;
 }
 
 // The music hook of the virtual clock: renders every tick that has started by new_t and raises
@@ -77,16 +75,13 @@ void advance_music(int64_t, int64_t new_t) {
   while (quanta_reached_sample(t, rendered, rate)) {
     const Tick tick = render_tick();
     wav_append(tick.samples, tick.frames);
-    if (tick.row_start) {
-      vclock_inject_keys_by_sample(tick.start_sample, rate);
-      raise_row(tick);
-    }
+    if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
 }
 
 void finish_wav() {
   if (!wav_active()) return;
-  if (!wav_finish(frames_before(vclock_now() - t_start))) wav_failed = true;
+  if (!wav_finish(samples_before_quanta(vclock_now() - t_start, rate))) wav_failed = true;
 }
 
 // At the program's end: a WAV that playback did not complete is discarded, a failed one turns
@@ -96,8 +91,7 @@ int on_program_end(int status) {
     if (status == 0) finish_wav();
     else wav_discard();
   }
-  if (wav_failed) status = 255;
-  return next_finish_hook ? next_finish_hook(status) : status;
+  return wav_failed ? 255 : status;
 }
 
 const char* error_text(int code) {
@@ -166,13 +160,23 @@ Tick render_tick() {
 int64_t next_tick_sample() { return rendered; }
 int mixing_rate() { return rate; }
 
-const std::vector<uint8_t>& row_commands(int pattern, int row) { return xm_sync_commands(scan, pattern, row); }
-
 void store_status(int position, int row) {
   status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
 }
 
 SyncHandler sync_handler() { return handler.load(); }
+
+bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only) {
+  if (!commands_only) {
+    vclock_inject_keys_by_sample(start_sample, rate);
+    store_status(position, row);
+  }
+  const std::vector<uint8_t>& commands = xm_sync_commands(scan, pattern, row);
+  const SyncHandler h = handler.load();
+  if (!h) return commands.empty();
+  for (uint8_t command : commands) h(command, position, row);
+  return true;
+}
 
 // --- the player operations ---
 
@@ -265,10 +269,10 @@ void player_play() {
         error_detail = "cannot create \"" + player_options.wav_path + ".part\"";
         player_fatal(PLAYER_ERROR_START);
       }
-      next_finish_hook = finish_hook;
-      finish_hook = on_program_end;
+      set_end_hook(END_MUSIC_FILE, on_program_end);
     }
     vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
+    vclock_music_progress = song_progress;
   } else {
     realtime_start();
     realtime_running = true;
@@ -297,8 +301,9 @@ void player_stop() {
   if (state != State::playing) return;
   if (headless) {
     vclock_music_hook = nullptr;
+    vclock_music_progress = nullptr;
     finish_wav();
-    if (finish_hook == on_program_end && !wav_failed) finish_hook = next_finish_hook;
+    if (!wav_failed) set_end_hook(END_MUSIC_FILE, nullptr);
   } else if (realtime_running) {
     realtime_stop();
     realtime_running = false;

@@ -3,13 +3,12 @@
 // ticks silently on the system clock. A timer thread raises each row's commands and updates
 // the status at the row's moment.
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
 
-#include "display/vclock.h"
+#include "display/steady_time.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -44,26 +43,12 @@ size_t carry_at = 0;
 int64_t handed_over = 0;              // stream position of the next buffer's first frame
 std::deque<RowEvent> rendered_rows;   // rows rendered but not yet handed over
 
-std::chrono::steady_clock::time_point to_time(int64_t ns) {
-  return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
-}
-
+// --keys: the keys due by the row's first audible sample join the queue before its commands.
 void raise(const RowEvent& e) {
-  if (e.status) {
-    // --keys: the keys due by the row's first audible sample join the queue before its commands.
-    vclock_inject_keys_by_sample(e.start_sample, mixing_rate());
-    if (player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
-    store_status(e.position, e.row);
-  }
-  const SyncHandler h = sync_handler();
-  if (!h) {
-    if (!row_commands(e.pattern, e.row).empty()) {
-      std::lock_guard<std::mutex> lock(mutex);
-      unheard.push_back({e.due_ns, e.start_sample, e.position, e.pattern, e.row, false});
-    }
-    return;
-  }
-  for (uint8_t command : row_commands(e.pattern, e.row)) h(command, e.position, e.row);
+  if (e.status && player_row_probe) player_row_probe(e.start_sample, steady_now_ns());
+  if (raise_row(e.start_sample, e.position, e.pattern, e.row, !e.status)) return;
+  std::lock_guard<std::mutex> lock(mutex);
+  unheard.push_back({e.due_ns, e.start_sample, e.position, e.pattern, e.row, false});
 }
 
 void timer_loop() {
@@ -75,7 +60,7 @@ void timer_loop() {
     }
     const int64_t due = events.front().due_ns;
     if (steady_now_ns() < due) {
-      wake.wait_until(lock, to_time(due));
+      wake.wait_until(lock, steady_time_at(due));
       continue;
     }
     const RowEvent e = events.front();
@@ -100,9 +85,9 @@ void silent_loop() {
   const int64_t start = steady_now_ns();
   std::unique_lock<std::mutex> lock(mutex);
   while (running) {
-    const int64_t due = start + next_tick_sample() * 1000000000 / rate;
+    const int64_t due = start + next_tick_sample() * NS_PER_SECOND / rate;
     if (steady_now_ns() < due) {
-      wake.wait_until(lock, to_time(due));
+      wake.wait_until(lock, steady_time_at(due));
       continue;
     }
     lock.unlock();
@@ -114,11 +99,6 @@ void silent_loop() {
 
 }  // namespace
 
-int64_t steady_now_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 bool realtime_open(std::string& driver, std::string& device, std::string& warning) {
   with_device = false;
   driver = "system clock";
@@ -127,12 +107,8 @@ bool realtime_open(std::string& driver, std::string& device, std::string& warnin
     warning = "sound is off (--no-sound)";
     return false;
   }
-  if (!audio_backend) {
-    warning = "no audio output in this build";
-    return false;
-  }
   std::string error;
-  if (!audio_backend->open(player_options.audio_device, mixing_rate(), driver, device, device_latency_ns, error)) {
+  if (!audio_open(player_options.audio_device, mixing_rate(), driver, device, device_latency_ns, error)) {
     driver = "system clock";
     device = "no sound output";
     warning = "no audio device (" + error + ")";
@@ -154,12 +130,12 @@ void realtime_start() {
   handed_over = 0;
   rendered_rows.clear();
   timer_thread.thread = std::thread(timer_loop);
-  if (with_device) audio_backend->start();
+  if (with_device) audio_start();
   else silent_thread.thread = std::thread(silent_loop);
 }
 
 void realtime_stop() {
-  if (with_device) audio_backend->close();
+  if (with_device) audio_close();
   with_device = false;
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -173,7 +149,7 @@ void realtime_stop() {
 }
 
 void realtime_close() {
-  if (with_device) audio_backend->close();
+  if (with_device) audio_close();
   with_device = false;
 }
 
@@ -208,7 +184,7 @@ void audio_fill(int16_t* out, int frames) {
   while (!rendered_rows.empty() && rendered_rows.front().start_sample < handed_over + frames) {
     RowEvent e = rendered_rows.front();
     rendered_rows.pop_front();
-    e.due_ns = handover + (e.start_sample - handed_over) * 1000000000 / rate + device_latency_ns;
+    e.due_ns = handover + (e.start_sample - handed_over) * NS_PER_SECOND / rate + device_latency_ns;
     schedule(e);
   }
   if (player_output_probe) player_output_probe(handed_over, frames, rate, handover);

@@ -16,8 +16,9 @@
 #include <sstream>
 #include <vector>
 
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/trace.h"
-#include "display/vga.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -149,7 +150,7 @@ void on_yield(int64_t, int64_t) {
   }
 }
 
-[[noreturn]] void on_end(int) {
+int on_end(int) {
   const Segment& s = segments[segment];
   if (flow_done < s.flow.size() || segment + 1 < segments.size()) {
     const size_t index = flow_done < s.flow.size() ? s.flow[flow_done] : s.boundary;
@@ -229,6 +230,6 @@ bool replay_start(const std::string& path, std::string& error) {
   }
   trace_observer = observe;
   player_options.replay_clock = on_yield;
-  exit_hook = on_end;
+  set_end_hook(END_EXIT, on_end);
   return true;
 }

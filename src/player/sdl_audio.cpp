@@ -1,10 +1,10 @@
 // The audio output through SDL2: the device pulls 16-bit stereo samples from the player's
-// audio_fill on SDL's audio thread. Linking player_list_devices brings this file, and with it
-// the output, into a program.
+// audio_fill on SDL's audio thread.
 #include <SDL.h>
 
 #include <cstdio>
 
+#include "display/steady_time.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -29,7 +29,9 @@ std::string ascii(const char* text) {
   return s;
 }
 
-std::vector<std::string> list_devices() {
+}  // namespace
+
+std::vector<std::string> audio_list_devices() {
   std::vector<std::string> names;
   std::string error;
   if (!init_audio(error)) return names;
@@ -39,8 +41,8 @@ std::vector<std::string> list_devices() {
   return names;
 }
 
-bool open(const std::string& device, int rate, std::string& driver, std::string& device_name,
-          int64_t& latency_ns, std::string& error) {
+bool audio_open(const std::string& device, int rate, std::string& driver, std::string& device_name,
+                int64_t& latency_ns, std::string& error) {
   if (!init_audio(error)) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
@@ -72,26 +74,19 @@ bool open(const std::string& device, int rate, std::string& driver, std::string&
   // The dummy and disk drivers consume a buffer when it is handed over; a sound card plays it
   // after the buffer it is still playing, one buffer's time later.
   const bool immediate = name == "dummy" || name == "disk";
-  latency_ns = immediate ? 0 : int64_t(have.samples) * 1000000000 / have.freq;
+  latency_ns = immediate ? 0 : int64_t(have.samples) * NS_PER_SECOND / have.freq;
   return true;
 }
 
-void start() { SDL_PauseAudioDevice(device_id, 0); }
+void audio_start() { SDL_PauseAudioDevice(device_id, 0); }
 
-void close() {
+void audio_close() {
   if (device_id == 0) return;
   SDL_CloseAudioDevice(device_id);   // waits for the audio thread
   device_id = 0;
   SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
-const AudioBackend sdl_backend{list_devices, open, start, close};
-
-struct Register {
-  Register() { audio_backend = &sdl_backend; }
-} register_sdl_backend;
-
-}  // namespace
 
 int player_list_devices() {
   std::string error;
@@ -99,7 +94,7 @@ int player_list_devices() {
     std::fprintf(stderr, "retrace: no audio output: %s\n", error.c_str());
     return 1;
   }
-  const std::vector<std::string> names = list_devices();
+  const std::vector<std::string> names = audio_list_devices();
   if (names.empty()) std::printf("(no audio output devices; the default output is used)\n");
   for (const std::string& name : names) std::printf("%s\n", name.c_str());
   SDL_QuitSubSystem(SDL_INIT_AUDIO);

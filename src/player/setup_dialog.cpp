@@ -70,8 +70,8 @@ size_t index_of(const std::vector<std::string>& values, const std::string& v) {
 bool player_setup_dialog() {
   if (!player_options.setup) return false;
   std::vector<std::string> devices{"default"};
-  if (audio_backend && !headless)
-    for (const std::string& d : audio_backend->list_devices()) devices.push_back(d);
+  if (!headless)
+    for (const std::string& d : audio_list_devices()) devices.push_back(d);
   std::vector<std::string> rates{"22050", "32000", "44100", "48000"};
   const std::string rate = std::to_string(player_options.rate);
   if (index_of(rates, rate) == 0 && rate != rates[0]) rates.push_back(rate);

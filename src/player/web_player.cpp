@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/console.h"
-#include "display/vga.h"
+#include "display/program_end.h"
 #include "display/web_page.h"
 #include "player/player.h"
 #include "player/xm_scan.h"

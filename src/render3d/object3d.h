@@ -1,10 +1,12 @@
 // The 3D object record, its capacities and the trigonometric tables.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr int MAX_VERTICES = 5000;
 inline constexpr int MAX_FACES = 5000;
+inline constexpr size_t TEXTURE_BYTES = 65536;
 inline constexpr int EDGE_ROWS = 200;
 
 struct Vertex3D {
@@ -47,6 +49,11 @@ extern Object3D objects[4];
 extern float cos_table[360];
 extern float sin_table[360];
 
+// Angles index the 360-entry tables: one above 359 is taken modulo 360; 0 or less means none.
+inline int32_t table_angle(int32_t angle) { return angle > 359 ? angle % 360 : angle; }
+
 void build_trig_tables();
-void init_objects();
+// Allocates each object's render target, texture and texture palette, zero-filled, in index
+// order. The objects' meshes and textures are loaded by start-up.
+void allocate_object_buffers();
 void free_objects();

@@ -5,11 +5,7 @@
 
 void render_object(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
                    int32_t centre_x, int32_t centre_y) {
-  // The tables cover 0 .. 359; larger angles are taken modulo 360 (0 or less means none).
-  if (angle_x > 359) angle_x %= 360;
-  if (angle_y > 359) angle_y %= 360;
-  if (angle_z > 359) angle_z %= 360;
-  transform_vertices(object, angle_x, angle_y, angle_z);
+  transform_vertices(object, table_angle(angle_x), table_angle(angle_y), table_angle(angle_z));
   compute_env_coords(object);
   project_vertices(object, centre_x, centre_y);
   select_faces(object);

@@ -9,9 +9,6 @@ namespace {
 // 32-bit two's complement result of a wider computation.
 inline int32_t wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
 
-// Angles index the 360-entry tables; larger ones are taken modulo 360, 0 or less means none.
-inline int32_t table_angle(int32_t angle) { return angle > 359 ? angle % 360 : angle; }
-
 // One rotation step of a coordinate pair: a' = trunc(c*a - s*b), b' = trunc(c*b + s*a), each
 // product of a float32 table value and an integer evaluated in double.  The coordinates are
 // below 2^17 in magnitude, so the products are exact and the truncated results fit easily.

@@ -3,13 +3,11 @@
 // longer clears its frame, so pic_one_step burns in, and ends by holding pic_varko on the display.
 #include <algorithm>
 
-#include "demo/demo.h"
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -90,22 +88,21 @@ void approach() {
 void closing_frame(const ClosingScene& scene) {
   uint8_t* target = objects[3].render_target;
   clear_frame(target);
-  const int32_t angle_x = scene.turn == Turn::flat ? 0 : tilt_angle;
-  const int32_t angle_y = scene.turn == Turn::tumbling ? spin_angle : 0;
-  render_object(objects[3], angle_x, angle_y, spin_angle, 160, 100);
-  advance_angle(spin_angle, 9);
-  if (scene.raise_tilt) tilt_angle = std::min(tilt_angle + 3, FULL_TILT);
+  const int32_t angle_x = scene.turn == Turn::flat ? 0 : scene_state.tilt_angle;
+  const int32_t angle_y = scene.turn == Turn::tumbling ? scene_state.spin_angle : 0;
+  render_object(objects[3], angle_x, angle_y, scene_state.spin_angle, 160, 100);
+  advance_angle(scene_state.spin_angle, 9);
+  if (scene.raise_tilt) scene_state.tilt_angle = std::min(scene_state.tilt_angle + 3, FULL_TILT);
   approach();
   if (scene.smear == Smear::one_step_before) blur_vertical(pic_one_step);
   scene.compose(target);
   if (scene.smear == Smear::sixth_after) blur_cross(pic_6th);
   if (scene.smear == Smear::one_step_after) blur_vertical(pic_one_step);
-  copy_strip_column(blur_frame);
-  draw_floor_strip(blur_frame, scene.strip_limit);
+  redraw_floor_strip(blur_frame, scene.strip_limit);
+  // finish_frame, with the clear between the present and the music status.
   present_frame(blur_frame);
   if (scene.clear_after_present) clear_frame(blur_frame);
-  update_music_status();
-  if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
+  follow_music();
 }
 
 }  // namespace
@@ -123,7 +120,7 @@ void scene_17() {
 }
 
 void scene_18() {
-  tilt_angle = 0;
+  scene_state.tilt_angle = 0;
   update_music_status();
   while (below(music_position, 18)) closing_frame(scene_18_frame);
 }
@@ -145,8 +142,5 @@ void scene_21() {
   set_palette(palette_main);
   while (below(music_row, 42)) closing_frame(scene_21_frame);
   copy_picture_to_screen(pic_varko);
-  while (below(music_row, 62)) {
-    update_music_status();
-    if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
-  }
+  while (below(music_row, 62)) follow_music();
 }

@@ -1,12 +1,11 @@
 // Scenes 13 to 15: the third object goes on spinning and leaving its trail, under pic_greets at
 // half its index, pic_sanotaan (scene 13) and pic_ostava. In scenes 14 and 15 the music's
 // sync_flag_2 shows pic_varko instead while the frames go on being composed underneath.
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -27,8 +26,8 @@ constexpr ThirdObjectScene scene_15_frame{.smear_greets = true, .sanotaan_over =
 void third_object_frame(const ThirdObjectScene& scene) {
   uint8_t* target = objects[2].render_target;
   clear_frame(target);
-  render_object(objects[2], spin_angle, spin_angle, spin_angle, 233, 153);
-  advance_angle(spin_angle, 3);
+  render_object(objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  advance_angle(scene_state.spin_angle, 3);
   overlay_frame(scratch_frame, target);
   if (scene.smear_greets) blur_horizontal(pic_greets);
   blur_cross(scratch_frame);
@@ -37,8 +36,7 @@ void third_object_frame(const ThirdObjectScene& scene) {
   if (scene.sanotaan_over) overlay_frame(blur_frame, pic_sanotaan);
   overlay_frame(blur_frame, pic_ostava);
   overlay_frame(blur_frame, target);
-  copy_strip_column(blur_frame);
-  draw_floor_strip(blur_frame, 108);
+  redraw_floor_strip(blur_frame, 108);
   const bool show_varko = scene.varko_while_flagged && sync_flag_2.load(std::memory_order_relaxed) != 0;
   finish_frame(show_varko ? pic_varko : blur_frame);
 }

@@ -1,14 +1,13 @@
 // Scene 1, the title: a bouncing zoom of pic_f1 blended over a dive through three pictures,
 // then frame feedback with the glowing title, then a fade to white. The key "1" during the
 // first phase jumps the music ahead and plays scene 16 from here.
-#include "demo/demo.h"
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
+#include "effects/saturate.h"
 #include "effects/zoom.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -39,15 +38,15 @@ struct Dive {
 
 // Steps 1 and 2 of both phases: limit the window, zoom pic_f1 into scratch_frame.
 void zoom_title_window() {
-  if (title_zoom_height >= 200.0) title_zoom_height = 200.0;
-  if (title_zoom_width >= 320.0) title_zoom_width = 320.0;
-  zoom_picture(pic_f1, scratch_frame, static_cast<int32_t>(title_zoom_width),
-               static_cast<int32_t>(title_zoom_height));
+  if (scene_state.title_zoom_height >= 200.0) scene_state.title_zoom_height = 200.0;
+  if (scene_state.title_zoom_width >= 320.0) scene_state.title_zoom_width = 320.0;
+  zoom_picture(pic_f1, scratch_frame, static_cast<int32_t>(scene_state.title_zoom_width),
+               static_cast<int32_t>(scene_state.title_zoom_height));
 }
 
 void shrink_title_window(double speed) {
-  title_zoom_height = title_zoom_height - speed;
-  title_zoom_width = title_zoom_width - speed * 8.0 / 5.0;
+  scene_state.title_zoom_height = scene_state.title_zoom_height - speed;
+  scene_state.title_zoom_width = scene_state.title_zoom_width - speed * 8.0 / 5.0;
 }
 
 // The dive picture of this frame into blur_frame, after a restart when the window got too small.
@@ -75,19 +74,14 @@ void advance_dive(Dive& dive) {
 
 // One title row added onto one blur_frame row, saturating at 255.
 void add_title_row(int title_row, int frame_row) {
-  const uint8_t* src = pic_title + 320 * title_row;
-  uint8_t* dst = blur_frame + 320 * frame_row;
-  for (int x = 0; x < 320; ++x) {
-    const unsigned sum = unsigned{dst[x]} + unsigned{src[x]};
-    dst[x] = static_cast<uint8_t>(sum >= 255 ? 255 : sum);
-  }
+  add_saturated(blur_frame + 320 * frame_row, pic_title + 320 * title_row, 320);
 }
 
 }  // namespace
 
 void scene_01() {
-  title_zoom_width = 240.0;
-  title_zoom_height = 150.0;
+  scene_state.title_zoom_width = 240.0;
+  scene_state.title_zoom_height = 150.0;
   Bounce bounce;
   Dive dive;
   clear_frame(scratch_frame);
@@ -97,7 +91,7 @@ void scene_01() {
   // Phase 1: the bouncing picture over the dive.
   while (below(music_row, 32)) {
     zoom_title_window();
-    if (title_zoom_height >= 120.0 || title_zoom_width >= 320.0)
+    if (scene_state.title_zoom_height >= 120.0 || scene_state.title_zoom_width >= 320.0)
       bounce.speed_up();
     else
       bounce.slow_down();
@@ -109,8 +103,8 @@ void scene_01() {
     blur_horizontal(blur_frame);
     finish_frame(blur_frame);
     // The key "1": jump ahead and play scene 16 here, then carry on with this phase.
-    int32_t jump = 2;
-    if (quit_request.compare_exchange_strong(jump, 0, std::memory_order_relaxed)) {
+    int32_t jump = QUIT_JUMP;
+    if (quit_request.compare_exchange_strong(jump, QUIT_NONE, std::memory_order_relaxed)) {
       set_music_position(15);
       scene_16();
     }
@@ -120,9 +114,9 @@ void scene_01() {
   // Phase 2: frame feedback, the title burnt in with its glow.
   while (below(music_row, 62)) {
     zoom_title_window();
-    if (title_zoom_height > 120.0)
+    if (scene_state.title_zoom_height > 120.0)
       bounce.speed_up();
-    else if (title_zoom_height < 120.0)
+    else if (scene_state.title_zoom_height < 120.0)
       bounce.slow_down();
     else if (bounce.falling)
       bounce.slow_down();
@@ -133,7 +127,7 @@ void scene_01() {
     blur_cross(blur_frame);
     blur_horizontal(blur_frame);
     add_title_row(0, TITLE_TOP);
-    glow_title();
+    glow_title(pic_title, blur_frame);
     add_title_row(80, TITLE_TOP + 80);
     finish_frame(blur_frame);
   }

@@ -6,10 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "demo/demo.h"
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
+#include "effects/saturate.h"
+#include "scenes/stage.h"
 
 // These loops run several times a frame: let the compiler vectorise them even at -O2, where
 // its cheapest cost model would refuse the run-time aliasing check they need.
@@ -17,27 +16,7 @@
 #pragma GCC optimize("vect-cost-model=dynamic")
 #endif
 
-int32_t floor_strip_row = 0;
-int32_t object_angle = 0;
-int32_t object_centre_y = 250;
-int32_t object_tilt = 100;
-int32_t spin_angle = 0;
-int32_t tilt_angle = 0;
-double zoom_width = 320.0, zoom_height = 200.0;
-double title_zoom_width = 240.0, title_zoom_height = 150.0;
-
-void reset_scene_state() {
-  floor_strip_row = 0;
-  object_angle = 0;
-  object_centre_y = 250;
-  object_tilt = 100;
-  spin_angle = 0;
-  tilt_angle = 0;
-  zoom_width = 320.0;
-  zoom_height = 200.0;
-  title_zoom_width = 240.0;
-  title_zoom_height = 150.0;
-}
+SceneState scene_state = SCENE_START;
 
 namespace {
 constexpr int STRIP_WIDTH = 30;
@@ -59,12 +38,7 @@ void overlay_frame_half(uint8_t* dst, const uint8_t* src) {
 }
 
 // A zero source leaves dst as it is, which the saturating sum does by itself.
-void add_frame_saturated(uint8_t* dst, const uint8_t* src) {
-  for (int i = 0; i < FRAME_BYTES; ++i) {
-    const unsigned sum = unsigned{dst[i]} + unsigned{src[i]};
-    dst[i] = static_cast<uint8_t>(sum > 255 ? 255 : sum);
-  }
-}
+void add_frame_saturated(uint8_t* dst, const uint8_t* src) { add_saturated(dst, src, FRAME_BYTES); }
 
 // dst may be a or b: each index is read before it is written.
 void average_frames(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
@@ -86,13 +60,13 @@ void copy_strip_column(uint8_t* dst) {
 
 // Strip row k lands on screen row floor_strip_row + k wherever pic_tausta's window (255) is.
 void draw_floor_strip(uint8_t* dst, int32_t limit) {
-  for (int y = std::max(floor_strip_row, 0), k = y - floor_strip_row; y < 200; ++y, ++k) {
+  for (int y = std::max(scene_state.floor_strip_row, 0), k = y - scene_state.floor_strip_row; y < 200; ++y, ++k) {
     const uint8_t* window = pic_tausta + 320 * y + STRIP_LEFT;
     const uint8_t* strip = pic_kerrokst + STRIP_WIDTH * k;
     uint8_t* out = dst + 320 * y + STRIP_LEFT;
     for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = window[x] == STRIP_CLEAR ? strip[x] : out[x];
   }
-  if (floor_strip_row < limit) ++floor_strip_row;
+  if (scene_state.floor_strip_row < limit) ++scene_state.floor_strip_row;
 }
 
 void advance_angle(int32_t& angle, int32_t step) {
@@ -100,8 +74,17 @@ void advance_angle(int32_t& angle, int32_t step) {
   if (angle > 359) angle = 0;
 }
 
+void redraw_floor_strip(uint8_t* dst, int32_t limit) {
+  copy_strip_column(dst);
+  draw_floor_strip(dst, limit);
+}
+
+void follow_music() {
+  update_music_status();
+  if (quit_request.load(std::memory_order_relaxed) == QUIT_ESCAPE) abort_run();
+}
+
 void finish_frame(const uint8_t* frame) {
   present_frame(frame);
-  update_music_status();
-  if (quit_request.load(std::memory_order_relaxed) == 1) shutdown_demo(1);
+  follow_music();
 }

@@ -1,11 +1,10 @@
 // Scenes 6 to 9: the second object tumbles and leaves a trail, because its render target is
 // never cleared, only blurred; it recedes to a depth of 1500 and sync command 3 throws it forward.
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -16,33 +15,32 @@ constexpr int32_t FAR_DEPTH = 1500;
 // read and the write wins over the receding step.
 void object_step() {
   Object3D& object = objects[1];
-  render_object(object, spin_angle, spin_angle, spin_angle, 160, 100);
-  advance_angle(spin_angle, 3);
+  render_object(object, scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 160, 100);
+  advance_angle(scene_state.spin_angle, 3);
   int32_t depth = object.distance.load(std::memory_order_relaxed);
   if (depth < FAR_DEPTH) object.distance.compare_exchange_strong(depth, depth + 50, std::memory_order_relaxed);
 }
 
 // Scenes 6 and 7: the trail is blurred first, then composed with the strip and pic_minne.
-void strip_trail_frame(bool smear_picture) {
+void strip_trail_frame(Smearing minne) {
   uint8_t* trail = objects[1].render_target;
   object_step();
   blur_cross(trail);
   copy_frame(blur_frame, trail);
-  copy_strip_column(blur_frame);
-  draw_floor_strip(blur_frame, 54);
+  redraw_floor_strip(blur_frame, 54);
   add_frame_saturated(blur_frame, pic_minne);
-  if (smear_picture) blur_horizontal(pic_minne);
+  if (minne == Smearing::on) blur_horizontal(pic_minne);
   finish_frame(blur_frame);
 }
 
 // Scenes 8 and 9: the trail is shown as rendered (alone or half with the title card while
 // sync_flag_1 is set) and blurred afterwards.
-void title_card_trail_frame(bool smear_card) {
+void title_card_trail_frame(Smearing card) {
   uint8_t* trail = objects[1].render_target;
   object_step();
   if (sync_flag_1.load(std::memory_order_relaxed) == 1) {
     average_frames(blur_frame, trail, pic_vasttitl);
-    if (smear_card) blur_horizontal(pic_vasttitl);
+    if (card == Smearing::on) blur_horizontal(pic_vasttitl);
   } else {
     copy_frame(blur_frame, trail);
   }
@@ -59,22 +57,22 @@ void enter_trail_scene() {
 
 void scene_06() {
   enter_trail_scene();
-  while (below(music_row, 32)) strip_trail_frame(false);
+  while (below(music_row, 32)) strip_trail_frame(Smearing::off);
   update_music_status();
-  while (below(music_position, 6)) strip_trail_frame(true);
+  while (below(music_position, 6)) strip_trail_frame(Smearing::on);
 }
 
 void scene_07() {
   enter_trail_scene();
-  while (below(music_position, 7)) strip_trail_frame(true);
+  while (below(music_position, 7)) strip_trail_frame(Smearing::on);
 }
 
 void scene_08() {
   enter_trail_scene();
-  while (below(music_position, 8)) title_card_trail_frame(false);
+  while (below(music_position, 8)) title_card_trail_frame(Smearing::off);
 }
 
 void scene_09() {
   enter_trail_scene();
-  while (below(music_position, 9)) title_card_trail_frame(true);
+  while (below(music_position, 9)) title_card_trail_frame(Smearing::on);
 }

@@ -1,12 +1,11 @@
 // Scenes 10 to 12: a feedback zoom into the display averaged with pic_neljas, the credits laid
 // over the same zoom one more per phase, and the third object spinning over the merged credits.
-#include "demo/globals.h"
-#include "demo/music.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "effects/zoom.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 
 namespace {
@@ -14,30 +13,30 @@ namespace {
 // Zooms pic_zoom_1 into pic_zoom_2 and shrinks the window; after 20 frames the window is full
 // size again and pic_zoom_1 takes a fresh copy of the display, so the zoom flies in once more.
 void zoom_step() {
-  zoom_picture(pic_zoom_1, pic_zoom_2, static_cast<int32_t>(zoom_width), static_cast<int32_t>(zoom_height));
-  zoom_height += -5.0;
-  zoom_width += -8.0;
-  if (zoom_height <= 100.0) {
-    zoom_height = 200.0;
-    zoom_width = 320.0;
+  zoom_picture(pic_zoom_1, pic_zoom_2, static_cast<int32_t>(scene_state.zoom_width),
+               static_cast<int32_t>(scene_state.zoom_height));
+  scene_state.zoom_height += -5.0;
+  scene_state.zoom_width += -8.0;
+  if (scene_state.zoom_height <= 100.0) {
+    scene_state.zoom_height = 200.0;
+    scene_state.zoom_width = 320.0;
     copy_frame(pic_zoom_1, screen);
   }
 }
 
 // The floor strip over the composed frame, then the end of the frame.
 void finish_strip_frame(uint8_t* frame, int32_t strip_limit) {
-  copy_strip_column(frame);
-  draw_floor_strip(frame, strip_limit);
+  redraw_floor_strip(frame, strip_limit);
   finish_frame(frame);
 }
 
 // Scene 10: the zoom half and half with the copy of pic_neljas; in phase B pic_neljas itself
 // smears a little more every frame and is added on top.
-void neljas_zoom_frame(bool add_smeared_neljas) {
+void neljas_zoom_frame(Smearing neljas) {
   zoom_step();
-  if (add_smeared_neljas) blur_horizontal(pic_neljas);
+  if (neljas == Smearing::on) blur_horizontal(pic_neljas);
   average_frames(scratch_frame, blur_frame, pic_zoom_2);
-  if (add_smeared_neljas) add_frame_saturated(scratch_frame, pic_neljas);
+  if (neljas == Smearing::on) add_frame_saturated(scratch_frame, pic_neljas);
   finish_strip_frame(scratch_frame, 81);
 }
 
@@ -51,12 +50,12 @@ void credits_zoom_frame(const uint8_t* credits) {
 
 // Scene 12: the object's trail over the credits piles up in scratch_frame, which is laid into
 // blur_frame; neither is ever cleared, so blur_frame keeps old pixels where the trail is 0.
-void credits_object_frame(bool smear_credits) {
+void credits_object_frame(Smearing credits) {
   uint8_t* target = objects[2].render_target;
   clear_frame(target);
-  render_object(objects[2], spin_angle, spin_angle, spin_angle, 233, 153);
-  advance_angle(spin_angle, 3);
-  if (smear_credits) blur_vertical(pic_sakom);
+  render_object(objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  advance_angle(scene_state.spin_angle, 3);
+  if (credits == Smearing::on) blur_vertical(pic_sakom);
   overlay_frame(scratch_frame, pic_sakom);
   overlay_frame(scratch_frame, target);
   blur_cross(scratch_frame);
@@ -73,9 +72,9 @@ void scene_10() {
   copy_frame(blur_frame, pic_neljas);
   set_palette(palette_main);
   copy_frame(pic_zoom_1, screen);
-  while (below(music_row, 32)) neljas_zoom_frame(false);
+  while (below(music_row, 32)) neljas_zoom_frame(Smearing::off);
   // Phase B goes on from the status phase A read last.
-  while (below(music_position, 10)) neljas_zoom_frame(true);
+  while (below(music_position, 10)) neljas_zoom_frame(Smearing::on);
 }
 
 // Each phase shows one more credit. Between the phases the credits so far are merged into the
@@ -100,7 +99,7 @@ void scene_12() {
   update_music_status();
   clear_frame(scratch_frame);
   clear_frame(blur_frame);
-  while (below(music_row, 32)) credits_object_frame(false);
+  while (below(music_row, 32)) credits_object_frame(Smearing::off);
   // Phase B goes on from the status phase A read last.
-  while (below(music_position, 12)) credits_object_frame(true);
+  while (below(music_position, 12)) credits_object_frame(Smearing::on);
 }

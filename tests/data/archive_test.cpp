@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "data/pcx.h"
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fixture.h"
 #include "display/trace.h"
 #include "render3d/object3d.h"
@@ -30,11 +30,11 @@ class ArchiveLookup : public ArchiveFixture {};
 
 TEST_F(ArchiveLookup, NamesMatchExactlyAndTheFirstOfEqualNamesWins) {
   install(archive_builder::build({
-      {"long_way.pcx", '1', bytes_of(3, 1)},   // 12 characters, no NUL in the field
-      {"texture1.pcx", '1', bytes_of(5, 2)},
-      {"texture.pcx", '1', bytes_of(7, 3)},
-      {"dup.r3d", '3', bytes_of(11, 4)},
-      {"dup.r3d", '1', bytes_of(13, 5)},
+      {"long_way.pcx", ENTRY_KIND_PICTURE, bytes_of(3, 1)},   // 12 characters, no NUL in the field
+      {"texture1.pcx", ENTRY_KIND_PICTURE, bytes_of(5, 2)},
+      {"texture.pcx", ENTRY_KIND_PICTURE, bytes_of(7, 3)},
+      {"dup.r3d", ENTRY_KIND_OBJECT, bytes_of(11, 4)},
+      {"dup.r3d", ENTRY_KIND_PICTURE, bytes_of(13, 5)},
   }));
   struct Case {
     const char* name;
@@ -69,7 +69,9 @@ TEST_F(ArchiveLookup, DecimalFieldsCountSpacesAsNothingButKeepTheirPlace) {
     const char* header;
     int32_t directory_end;
   };
-  const Case headers[] = {{" 974", 974}, {"0974", 974}, {"974 ", 9740}, {"  14", 14}, {"0014", 14}};
+  // Any other byte counts its code minus 48 in its place: '/' is -1, ':' is 10.
+  const Case headers[] = {{" 974", 974}, {"0974", 974}, {"974 ", 9740}, {"  14", 14},
+                          {"0014", 14},  {"1/74", 974}, {"09:4", 1004}};
   for (const Case& c : headers) {
     SCOPED_TRACE(c.header);
     std::vector<uint8_t> a = archive_builder::build({});
@@ -86,7 +88,7 @@ TEST_F(ArchiveLookup, DecimalFieldsCountSpacesAsNothingButKeepTheirPlace) {
   const Field fields[] = {{"   64768", 64768}, {"00064768", 64768}, {"   6476 ", 64760}, {"       0", 0}};
   for (const Field& f : fields) {
     SCOPED_TRACE(f.text);
-    std::vector<uint8_t> a = archive_builder::build({{"a.pcx", '1', {}}});
+    std::vector<uint8_t> a = archive_builder::build({{"a.pcx", ENTRY_KIND_PICTURE, {}}});
     a.resize(140000, 0);
     put_text(a, record_position(0) + 14, f.text);
     put_text(a, record_position(0) + 22, f.text);
@@ -104,7 +106,7 @@ TEST_F(ArchiveLookup, DecimalFieldsCountSpacesAsNothingButKeepTheirPlace) {
 TEST_F(ArchiveLookup, NotFoundMessagesOfBothReaders) {
   // 32 records: the search stops at 14 + 30 * 32 = 974.
   std::vector<Entry> entries;
-  for (int i = 0; i < 32; ++i) entries.push_back({"e" + std::to_string(i) + ".pcx", '1', bytes_of(1, 0)});
+  for (int i = 0; i < 32; ++i) entries.push_back({"e" + std::to_string(i) + ".pcx", ENTRY_KIND_PICTURE, bytes_of(1, 0)});
   install(archive_builder::build(entries));
   ASSERT_EQ(directory_end, 974);
   Outcome object = run_captured([] { lookup_offset("spike.r3d", EntryReader::object); });
@@ -115,7 +117,7 @@ TEST_F(ArchiveLookup, NotFoundMessagesOfBothReaders) {
   EXPECT_EQ(picture.output, "\ntitle.pcx not found!\n");
 
   // directory_end 14: the record standing at 14 is never examined.
-  std::vector<uint8_t> a = archive_builder::build({{"a.r3d", '3', bytes_of(8, 0)}});
+  std::vector<uint8_t> a = archive_builder::build({{"a.r3d", ENTRY_KIND_OBJECT, bytes_of(8, 0)}});
   put_text(a, 10, "0014");
   install(a);
   Outcome empty = run_captured([] { lookup_offset("a.r3d", EntryReader::object); });
@@ -125,8 +127,8 @@ TEST_F(ArchiveLookup, NotFoundMessagesOfBothReaders) {
 
 TEST_F(ArchiveLookup, WrongKindSwitchesToTextModeFirst) {
   install(archive_builder::build({
-      {"p.pcx", '3', archive_builder::pcx({1}, {})},
-      {"o.r3d", '1', archive_builder::r3d({}, {})},
+      {"p.pcx", ENTRY_KIND_OBJECT, archive_builder::pcx({1}, {})},
+      {"o.r3d", ENTRY_KIND_PICTURE, archive_builder::r3d({}, {})},
   }));
   const std::string trace = testing::TempDir() + "data_kind_trace.txt";
   static uint8_t picture[1], palette[768];
@@ -167,7 +169,7 @@ TEST_F(ArchiveLookup, TheArchiveFileIsReopenedForEveryEntryAndItsAbsenceIsReport
   }
 
   const std::vector<uint8_t> a = archive_builder::build(
-      {{"a.pcx", '1', archive_builder::pcx({7, 8}, {255})}, {"b.pcx", '1', archive_builder::pcx({9}, {})}});
+      {{"a.pcx", ENTRY_KIND_PICTURE, archive_builder::pcx({7, 8}, {255})}, {"b.pcx", ENTRY_KIND_PICTURE, archive_builder::pcx({9}, {})}});
   std::ofstream(dir / "vastel.dat", std::ios::binary).write(reinterpret_cast<const char*>(a.data()), long(a.size()));
   Outcome ok = run_captured([] {
     read_archive_header();
@@ -222,7 +224,7 @@ TEST_F(ArchiveLookup, DamagedArchivesEndWithAMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> a = archive_builder::build({{"a.pcx", '1', bytes_of(1, 0)}, {"b.pcx", '1', bytes_of(65, 0)}});
+    std::vector<uint8_t> a = archive_builder::build({{"a.pcx", ENTRY_KIND_PICTURE, bytes_of(1, 0)}, {"b.pcx", ENTRY_KIND_PICTURE, bytes_of(65, 0)}});
     ASSERT_EQ(a.size(), 140u);
     c.patch(a);
     use(a);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "archive_builder.h"
+#include "builder/archive_builder.h"
 #include "data/archive.h"
 #include "display/console.h"
 #include "support/exit_catch.h"

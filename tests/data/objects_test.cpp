@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "data_fixture.h"
+#include "demo/objects_setup.h"
 #include "render3d/object3d.h"
 
 using archive_builder::pcx;
@@ -37,12 +38,12 @@ TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
     return r3d(std::vector<archive_builder::MeshVertex>(size_t(vertices), {1, 2, 3, 4, 5}), {});
   };
   install(archive_builder::build({
-      {"texture1.pcx", '1', pcx(archive_builder::rle(texture1), palette1)},
-      {"spike.r3d", '3', mesh(4)},
-      {"palikka.r3d", '3', mesh(3)},
-      {"torvake.r3d", '3', mesh(2)},
-      {"moog.r3d", '3', mesh(1)},
-      {"texture.pcx", '1', pcx(archive_builder::rle(texture), palette)},
+      {"texture1.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle(texture1), palette1)},
+      {"spike.r3d", ENTRY_KIND_OBJECT, mesh(4)},
+      {"palikka.r3d", ENTRY_KIND_OBJECT, mesh(3)},
+      {"torvake.r3d", ENTRY_KIND_OBJECT, mesh(2)},
+      {"moog.r3d", ENTRY_KIND_OBJECT, mesh(1)},
+      {"texture.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle(texture), palette)},
   }));
   for (Object3D& o : objects) o.distance = 0;
   const Outcome o = run_captured(init_objects);
@@ -79,11 +80,11 @@ TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
 
 TEST_F(ObjectSetUp, AMissingTextureEndsWithThePictureMessage) {
   install(archive_builder::build({
-      {"moog.r3d", '3', r3d({}, {})},
-      {"torvake.r3d", '3', r3d({}, {})},
-      {"palikka.r3d", '3', r3d({}, {})},
-      {"spike.r3d", '3', r3d({}, {})},
-      {"texture.pcx", '1', pcx(archive_builder::rle(std::vector<uint8_t>(65536, 0)), {})},
+      {"moog.r3d", ENTRY_KIND_OBJECT, r3d({}, {})},
+      {"torvake.r3d", ENTRY_KIND_OBJECT, r3d({}, {})},
+      {"palikka.r3d", ENTRY_KIND_OBJECT, r3d({}, {})},
+      {"spike.r3d", ENTRY_KIND_OBJECT, r3d({}, {})},
+      {"texture.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle(std::vector<uint8_t>(65536, 0)), {})},
   }));
   const Outcome o = run_captured(init_objects);
   EXPECT_EQ(o.status, 255);

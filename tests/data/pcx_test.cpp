@@ -29,7 +29,7 @@ TEST_F(PictureLoad, RunLengthDecodingFillsExactlySize) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    install(archive_builder::build({{"p.pcx", '1', pcx(c.encoded, {})}}));
+    install(archive_builder::build({{"p.pcx", ENTRY_KIND_PICTURE, pcx(c.encoded, {})}}));
     std::vector<uint8_t> destination(size_t(c.size) + 4, 0xEE);  // guard bytes after size
     uint8_t palette[768];
     Outcome o = run_captured([&] { load_picture("p.pcx", destination.data(), palette, c.size); });
@@ -48,7 +48,7 @@ TEST_F(PictureLoad, PaletteIsTheEntrysLast768BytesShiftedToSixBits) {
   colours[2] = 4;
   colours[765] = 3;
   // Surplus pixel data between the picture and the palette is skipped, the palette still found.
-  install(archive_builder::build({{"p.pcx", '1', pcx(archive_builder::rle({1, 2, 3, 4, 5}), colours)}}));
+  install(archive_builder::build({{"p.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle({1, 2, 3, 4, 5}), colours)}}));
   uint8_t pixels[2], palette[768];
   Outcome o = run_captured([&] { load_picture("p.pcx", pixels, palette, 2); });
   ASSERT_EQ(o.status, -1) << o.output;
@@ -62,7 +62,7 @@ TEST_F(PictureLoad, PaletteIsTheEntrysLast768BytesShiftedToSixBits) {
 TEST_F(PictureLoad, ThreeTexturesFromOneEntryAreIndependentCopies) {
   std::vector<uint8_t> pixels(65536);
   for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t((i * 31) ^ (i >> 8));
-  install(archive_builder::build({{"texture.pcx", '1', pcx(archive_builder::rle(pixels), {})}}));
+  install(archive_builder::build({{"texture.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle(pixels), {})}}));
   std::vector<std::vector<uint8_t>> textures(3, std::vector<uint8_t>(65536));
   uint8_t palette[768];
   Outcome o = run_captured([&] {
@@ -99,7 +99,7 @@ TEST_F(PictureLoad, DamagedPicturesEndWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A following entry whose bytes must not be taken for the picture's.
-    install(archive_builder::build({{"p.pcx", '1', c.data}, {"q.pcx", '1', pcx(std::vector<uint8_t>(2000, 1), {})}}));
+    install(archive_builder::build({{"p.pcx", ENTRY_KIND_PICTURE, c.data}, {"q.pcx", ENTRY_KIND_PICTURE, pcx(std::vector<uint8_t>(2000, 1), {})}}));
     std::vector<uint8_t> destination(size_t(c.size));
     uint8_t palette[768];
     Outcome o = run_captured([&] { load_picture("p.pcx", destination.data(), palette, c.size); });

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <memory>
 
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "data_fixture.h"
 
 using archive_builder::MeshFace;
@@ -11,7 +11,7 @@ using archive_builder::r3d;
 class ObjectLoad : public ArchiveFixture {
  protected:
   Outcome load(const std::vector<uint8_t>& data) {
-    install(archive_builder::build({{"m.r3d", '3', data}}));
+    install(archive_builder::build({{"m.r3d", ENTRY_KIND_OBJECT, data}}));
     return run_captured([&] { load_r3d_object("m.r3d", *object); });
   }
   std::unique_ptr<Object3D> object = std::make_unique<Object3D>();
@@ -156,7 +156,7 @@ TEST_F(ObjectLoad, DamagedObjectsEndWithAMessage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // A following entry whose bytes must not be taken for the object's.
-    install(archive_builder::build({{"m.r3d", '3', c.data}, {"n.r3d", '3', std::vector<uint8_t>(140000, 0)}}));
+    install(archive_builder::build({{"m.r3d", ENTRY_KIND_OBJECT, c.data}, {"n.r3d", ENTRY_KIND_OBJECT, std::vector<uint8_t>(140000, 0)}}));
     const Outcome o = run_captured([&] { load_r3d_object("m.r3d", *object); });
     EXPECT_EQ(o.status, 255);
     EXPECT_EQ(o.output, c.message);

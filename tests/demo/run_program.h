@@ -46,11 +46,16 @@ inline std::string output_of(const std::string& cmd) {
   return out;
 }
 
+// With neither data file in its folder the program searches the data folders: the runs search
+// none that exist, so that content installed on the machine cannot change a result.
+inline const std::string no_data_search =
+    "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent RETRACE_NO_INSTALLED_DATA=1 ";
+
 // Runs retrace in dir through the shell: env (prefix words such as "VAR=x" or "env -u X") comes
 // first; at most limit seconds.
 inline Outcome run_in(const fs::path& dir, const std::string& args, const std::string& env = "", int limit = 120) {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const int status = status_of("cd '" + dir.string() + "' && " + env + " timeout -s KILL " + std::to_string(limit) +
+  const int status = status_of("cd '" + dir.string() + "' && " + no_data_search + env + " timeout -s KILL " + std::to_string(limit) +
                                " '" + bin + "/retrace' " + args + " >'" + out.string() + "' 2>'" + err.string() +
                                "' </dev/null");
   // timeout reports a killed child as 137 (or 128 + signal): a crash or a hang, not an answer.

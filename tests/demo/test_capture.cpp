@@ -35,7 +35,7 @@ class Capture : public ::testing::Test {
     if (!fs::exists(data + "/vastel.dat")) GTEST_SKIP() << "no built-in content";
     if (status_of("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
       GTEST_SKIP() << "ffmpeg is not installed";
-    dir = fs::path(::testing::TempDir()) /
+    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
           (std::string("retrace_capture_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);

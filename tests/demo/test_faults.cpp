@@ -26,7 +26,7 @@ class Faults : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
       GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(::testing::TempDir()) /
+    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
           ("retrace_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir);
@@ -42,11 +42,14 @@ class Faults : public ::testing::Test {
 };
 
 TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
-  // Neither file: the player's report comes first, and the archive is never opened.
+  // Neither file: the player's report comes first, and the archive is never opened; the folders
+  // searched for the pair follow.
   const Outcome r = run_in(dir, "--headless");
   EXPECT_EQ(r.status, 255);
   EXPECT_EQ(r.err, "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "
-                   "No such file or directory\n");
+                   "No such file or directory\n"
+                   "retrace: vastsong.xm and vastel.dat were looked for in the current folder, "
+                   "/nonexistent/retrace\n");
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace run_program;
 
 fs::path fresh_dir(const std::string& name, bool with_song = true, bool with_archive = true) {
-  fs::path dir = fs::path(::testing::TempDir()) / ("retrace_" + name);
+  fs::path dir = fs::path(RETRACE_BINARY_DIR) / "test-files" / ("retrace_" + name);
   fs::remove_all(dir);
   fs::create_directories(dir);
   if (with_song) fs::copy_file(data + "/vastsong.xm", dir / "vastsong.xm");

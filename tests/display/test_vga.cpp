@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <thread>
 #include <vector>
 
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"
@@ -15,6 +18,7 @@ struct HeadlessDisplay : ::testing::Test {
   void SetUp() override {
     headless = true;
     realtime_wait_retrace = nullptr;
+    keyboard_wait_for_keys(false);
     vclock_music_hook = nullptr;
     vclock_reset();
     while (key_pressed()) read_key();
@@ -89,6 +93,19 @@ TEST_F(HeadlessDisplay, KeysArriveAsConsoleCodesInOrder) {
   EXPECT_EQ(read_key(), 27);
   EXPECT_EQ(read_key(), 49);
   EXPECT_FALSE(key_pressed());
+  EXPECT_EQ(read_key(), 0);   // headless: nothing will come
+}
+
+// With a real-time backend read_key waits for the key another thread pushes.
+TEST_F(HeadlessDisplay, RealTimeReadWaitsForTheNextKey) {
+  keyboard_wait_for_keys(true);
+  std::thread typist([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    push_key(13);
+  });
+  EXPECT_EQ(read_key(), 13);
+  typist.join();
+  keyboard_wait_for_keys(false);
 }
 
 TEST_F(HeadlessDisplay, ScheduledKeysJoinTheQueueAtTheirVirtualTime) {
@@ -111,7 +128,8 @@ TEST(VirtualClock, ExactComparisonsAtTheBoundary) {
 }
 
 TEST(Trace, LinesAndCrcs) {
-  const std::string path = ::testing::TempDir() + "trace_test.txt";
+  const std::string path = RETRACE_BINARY_DIR "/test-files/trace_test.txt";
+  std::filesystem::create_directories(RETRACE_BINARY_DIR "/test-files");
   ASSERT_TRUE(trace_open(path.c_str()));
   const uint8_t bytes[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
   trace_line("L %08x", crc32_of(bytes, sizeof bytes));

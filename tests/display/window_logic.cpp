@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "display/rgb_scaler.h"
 #include "display/window.h"
 
 namespace {

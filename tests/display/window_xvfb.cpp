@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "display/window.h"
 
@@ -211,16 +213,16 @@ void keys_flow() {
   end_program(key_pressed() ? 2 : 7);
 }
 
-void shut_down() { end_program(255); }
+int shut_down(int) { end_program(255); }
 
 void interrupt_flow() {
-  close_hook = shut_down;
+  set_end_hook(END_SHUTDOWN, shut_down);
   raise(SIGINT);   // Ctrl+C in the terminal
   for (;;) wait_vertical_retrace();
 }
 
 void window_close_flow() {
-  close_hook = shut_down;
+  set_end_hook(END_SHUTDOWN, shut_down);
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "demo/globals.h"
 #include "effects/filters.h"
 
 namespace {
@@ -78,18 +77,11 @@ std::string compare(const Frame& got, const Frame& want) {
   return "equal";
 }
 
-// glow_title works on the global buffers; the fixture gives them fresh storage.
+// A title and a frame for glow_title, both zero to start with.
 struct GlowTitle : ::testing::Test {
   Frame frame = Frame(FRAME);
   Frame title = Frame(320 * 81);
-  void SetUp() override {
-    blur_frame = frame.data();
-    pic_title = title.data();
-  }
-  void TearDown() override {
-    blur_frame = nullptr;
-    pic_title = nullptr;
-  }
+  void glow() { glow_title(title.data(), frame.data()); }
 };
 
 TEST(FrameFilters, ZeroFrameStaysZero) {
@@ -187,20 +179,20 @@ TEST(FrameFilters, RowEndsAreLinearNeighbours) {
 }
 
 TEST_F(GlowTitle, ZeroPicturesStayZero) {
-  glow_title();
+  glow();
   EXPECT_EQ(compare(frame, Frame(FRAME, 0)), "equal");
   EXPECT_EQ(compare(title, Frame(320 * 81, 0)), "equal");
 }
 
 TEST_F(GlowTitle, MatchesOnePixelAtATimeOnRandomPictures) {
   for (uint32_t seed = 1; seed <= 3; ++seed) {
-    // Refill in place: the globals point into these vectors.
+    // Refill in place, keeping the fixture's storage.
     const Frame f = random_frame(seed), t = random_frame(seed + 100, 320 * 81);
     std::copy(f.begin(), f.end(), frame.begin());
     std::copy(t.begin(), t.end(), title.begin());
     Frame want_frame = frame, want_title = title;
     naive_glow(want_frame.data(), want_title.data());
-    glow_title();
+    glow();
     ASSERT_EQ(compare(frame, want_frame), "equal") << "frame, seed " << seed;
     ASSERT_EQ(compare(title, want_title), "equal") << "title, seed " << seed;
   }
@@ -217,7 +209,7 @@ TEST_F(GlowTitle, AddsTheUnblurredTitleWithSaturation) {
   frame[W * 72 + 5] = 200;
   frame[W * 82 + 7] = 40;
   frame[W * 90 + 11] = 77;    // under a title pixel of 0
-  glow_title();
+  glow();
   EXPECT_EQ(frame[W * 72 + 5], 255);
   EXPECT_EQ(frame[W * 82 + 7], 70);
   EXPECT_EQ(frame[W * 90 + 11], 77);

@@ -51,7 +51,7 @@ inline void put_note(xm::Module& m, int pattern, int row, int channel, uint8_t n
 }
 
 inline std::filesystem::path temp_dir(const std::string& name) {
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / ("retrace_player_" + name);
+  std::filesystem::path dir = std::filesystem::path(RETRACE_BINARY_DIR) / "test-files" / ("player_" + name);
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;

@@ -7,8 +7,9 @@
 #include <mutex>
 #include <thread>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "song.h"
@@ -118,6 +119,18 @@ TEST_F(HeadlessPlayer, KeyDueWhenARowStartsIsReadByItsCommand) {
   wait_vertical_retrace();     // 0.243 s: row 2
   EXPECT_FALSE(key_pressed());
   EXPECT_EQ(quit_request, 1);
+}
+
+// The capture's progress bar follows the song: order position and row against its length.
+TEST_F(HeadlessPlayer, MusicProgressIsThePositionAndRowAgainstTheSongsLength) {
+  const int rows = 8;
+  Session session(song::save(song::module(4, rows), "progress"));
+  ASSERT_NE(vclock_music_progress, nullptr);
+  EXPECT_DOUBLE_EQ(vclock_music_progress(), 0.0);
+  while (!(status() == Status{2, 6})) {}
+  EXPECT_DOUBLE_EQ(vclock_music_progress(), (2 + 6.0 / rows) / 4);
+  session.close();
+  EXPECT_EQ(vclock_music_progress, nullptr);
 }
 
 TEST_F(HeadlessPlayer, PositionJumpContinuesAtRow0FromTheNextRow) {

@@ -3,8 +3,9 @@
 
 #include <cstring>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"
 

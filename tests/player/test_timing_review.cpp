@@ -7,7 +7,7 @@
 
 #include <functional>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "demo/music.h"
 #include "display/trace.h"
 #include "display/vga.h"
@@ -293,7 +293,7 @@ TEST_F(TimingReview, PositionJumpAfterTheRowPlayingIncludingItsDelayAndToItself)
     const int speed = 2;
     xm::Module m = numbered(4, 4, speed);
     if (jc.delay) put_fx(m, jc.at_position, jc.at_row, 0, 0x0e, uint8_t(0xe0 | jc.delay));
-    Session session(song::save(m, "jump"), RATE);
+    Session session(song::save(m, "jump_review"), RATE);
     player_set_sync_handler(record);
     int position = -1, row = -1;
     // Ask during the row's second tick (inside its delay when it has one).

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "effects/filters.h"
@@ -67,7 +67,7 @@ TEST_F(EarlyScenes, TitleWindowsOfTheFirstFramesAndTheBounceSpeed) {
   double height_after_first = 0;
   fake_player::on_status([&](int call) {
     if (call >= 2 && call <= 6) zooms.push_back(copy_of(scratch_frame));
-    if (call == 2) height_after_first = title_zoom_height;
+    if (call == 2) height_after_first = scene_state.title_zoom_height;
   });
   scene_01();
   ASSERT_EQ(zooms.size(), 5u);
@@ -252,8 +252,8 @@ TEST_F(EarlyScenes, NegativeStatusEndsPhases) {
 TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
   std::vector<int32_t> centre, tilt;
   fake_player::on_status([&](int) {
-    centre.push_back(object_centre_y);
-    tilt.push_back(object_tilt);
+    centre.push_back(scene_state.object_centre_y);
+    tilt.push_back(scene_state.object_tilt);
   });
   then(1, 0, 61);   // scene 2: 60 frames
   then(2, 0);
@@ -266,8 +266,8 @@ TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
   centre.clear();
   tilt.clear();
   fake_player::on_status([&](int) {
-    centre.push_back(object_centre_y);
-    tilt.push_back(object_tilt);
+    centre.push_back(scene_state.object_centre_y);
+    tilt.push_back(scene_state.object_tilt);
   });
   then(3, 0, 51);   // scene 4: 50 frames
   then(4, 0);
@@ -276,7 +276,7 @@ TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
     EXPECT_EQ(tilt[k], k < 44 ? 100 + 6 * int32_t(k) : 359) << "scene 4 frame " << k + 1;
     EXPECT_EQ(centre[k], k < 25 ? 150 - 2 * int32_t(k) : 100) << "scene 4 frame " << k + 1;
   }
-  EXPECT_EQ(floor_strip_row, 27);
+  EXPECT_EQ(scene_state.floor_strip_row, 27);
 }
 
 // One frame of the floor recipe, rebuilt from the pieces: the background blurred before it is
@@ -304,7 +304,7 @@ TEST_F(EarlyScenes, FloorSceneFirstFrame) {
     overlay_frame(want.data(), objects[0].render_target);
     overlay_frame(want.data(), pic_tausta);
     add_frame_saturated(want.data(), picture.data());
-    floor_strip_row = 0;
+    scene_state.floor_strip_row = 0;
     if (c.sliding)
       draw_floor_strip(want.data(), 27);
     else
@@ -435,7 +435,7 @@ TEST_F(EarlyScenes, EscStillPresentsTheFrame) {
     setup();
     then(c.position, 0, 10);
     fake_player::on_status([](int call) {
-      if (call == 1) quit_request = 1;   // already set while frame 1 is drawn
+      if (call == 1) quit_request = QUIT_ESCAPE;   // already set while frame 1 is drawn
     });
     start_capture();
     EXPECT_EQ(exit_status_of(c.scene), 255);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "effects/filters.h"
@@ -51,11 +51,11 @@ Frame averaged(const Frame& a, const Frame& b) {
 
 // The strip columns as the frame drawn with floor_strip_row at `row` shows them.
 void add_strip(Frame& frame, int32_t row, int32_t limit) {
-  const int32_t saved = floor_strip_row;
-  floor_strip_row = row;
+  const int32_t saved = scene_state.floor_strip_row;
+  scene_state.floor_strip_row = row;
   copy_strip_column(frame.data());
   draw_floor_strip(frame.data(), limit);
-  floor_strip_row = saved;
+  scene_state.floor_strip_row = saved;
 }
 
 std::string crc_line(char kind, const uint8_t* bytes, int size) {
@@ -116,8 +116,8 @@ TEST_F(LateScenes, ZoomCycleRunsOnAcrossPhaseAndScene) {
   std::vector<double> widths, heights;
   after_each_frame([&](int) {
     zooms.push_back(copy_of(pic_zoom_2));
-    widths.push_back(zoom_width);
-    heights.push_back(zoom_height);
+    widths.push_back(scene_state.zoom_width);
+    heights.push_back(scene_state.zoom_height);
   });
   then(9, 0, 7);    // entry, phase A frames 1..6
   then(9, 32, 8);   // A7 ends phase A; B frames 1..7
@@ -215,12 +215,12 @@ TEST_F(LateScenes, CreditsMergeWithTheEarlierWinning) {
 TEST_F(LateScenes, CreditsUnderTheThirdObject) {
   const Frame ostava = copy_of(pic_ostava);
   Frame sakom = copy_of(pic_sakom);
-  spin_angle = 357;
+  scene_state.spin_angle = 357;
   std::vector<Frame> targets;
   std::vector<int32_t> spins;
   after_each_frame([&](int) {
     targets.push_back(copy_of(objects[2].render_target));
-    spins.push_back(spin_angle);
+    spins.push_back(scene_state.spin_angle);
   });
   then(11, 0, 2);   // entry, frame 1
   then(11, 32);     // frame 2 ends phase A
@@ -296,7 +296,7 @@ TEST_F(LateScenes, ThirdObjectFrames) {
       EXPECT_EQ(frames[0][spot], 0) << c.position;
     }
     EXPECT_EQ(copy_of(pic_greets), greets) << c.position;
-    EXPECT_EQ(spin_angle, 6) << c.position;
+    EXPECT_EQ(scene_state.spin_angle, 6) << c.position;
   }
 }
 
@@ -314,7 +314,7 @@ TEST_F(LateScenes, VarkoWhileSyncFlag2IsSet) {
     std::vector<int32_t> strip_rows;
     after_each_frame([&](int frame) {
       composed.push_back(copy_of(blur_frame));
-      strip_rows.push_back(floor_strip_row);
+      strip_rows.push_back(scene_state.floor_strip_row);
       if (frame == 2) sync_flag_2 = 1;
       if (frame == 4) sync_flag_2 = 0;
     });
@@ -332,7 +332,7 @@ TEST_F(LateScenes, VarkoWhileSyncFlag2IsSet) {
     EXPECT_NE(composed[2], composed[1]);
     EXPECT_NE(composed[3], composed[2]);
     EXPECT_EQ(strip_rows, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(spin_angle, 18);
+    EXPECT_EQ(scene_state.spin_angle, 18);
   }
 }
 
@@ -379,10 +379,10 @@ TEST_F(LateScenes, ClosingFrames) {
   for (const auto& c : cases) {
     const std::string name = "scene " + std::to_string(c.number);
     setup_scene_fixture();
-    spin_angle = 351;   // 351 + 9 wraps to 0
-    tilt_angle = 30;
+    scene_state.spin_angle = 351;   // 351 + 9 wraps to 0
+    scene_state.tilt_angle = 30;
     objects[3].distance = 5000;
-    floor_strip_row = 130;
+    scene_state.floor_strip_row = 130;
     Frame shown = c.cleared_at_entry ? Frame(FRAME_BYTES, 0) : copy_of(blur_frame);
     Frame sixth_copy = copy_of(pic_6th), one_step_copy = copy_of(pic_one_step);
     const Frame acid_copy = copy_of(pic_4acidr), ostava2_copy = copy_of(pic_ostava2);
@@ -395,7 +395,8 @@ TEST_F(LateScenes, ClosingFrames) {
     struct Before {
       int32_t spin, tilt, distance;
     };
-    std::vector<Before> before = {{spin_angle, c.number == 18 ? 0 : tilt_angle, objects[3].distance}};
+    std::vector<Before> before = {
+        {scene_state.spin_angle, c.number == 18 ? 0 : scene_state.tilt_angle, objects[3].distance}};
     std::vector<Frame> targets, references, after_present;
     after_each_frame([&](int) {
       const Before& b = before.back();
@@ -407,7 +408,7 @@ TEST_F(LateScenes, ClosingFrames) {
       render_object(objects[3], c.turn == 0 ? 0 : b.tilt, c.turn == 2 ? b.spin : 0, b.spin, 160, 100);
       references.push_back(copy_of(objects[3].render_target));
       objects[3].distance = now;
-      before.push_back({spin_angle, tilt_angle, objects[3].distance});
+      before.push_back({scene_state.spin_angle, scene_state.tilt_angle, objects[3].distance});
     });
     fake_player::script(c.script);
     start_capture();
@@ -448,7 +449,7 @@ TEST_F(LateScenes, TiltRisesToNinety) {
   } cases[] = {{35, 3, 0}, {12, 4, 5}};
   for (const auto& c : cases) {
     setup_scene_fixture();
-    tilt_angle = 77;   // scene 18 starts it from 0
+    scene_state.tilt_angle = 77;   // scene 18 starts it from 0
     std::vector<int32_t> tilts;
     const struct {
       void (*scene)();
@@ -457,7 +458,7 @@ TEST_F(LateScenes, TiltRisesToNinety) {
     for (const auto& r : runs) {
       fake_player::reset();
       fake_player::set_repeat_last(false);
-      after_each_frame([&](int) { tilts.push_back(tilt_angle); });
+      after_each_frame([&](int) { tilts.push_back(scene_state.tilt_angle); });
       then(r.position, 0, r.frames);
       then(r.position + 1, 0);
       r.scene();
@@ -487,7 +488,7 @@ TEST_F(LateScenes, FourthObjectApproachesTo3000) {
   then(16, 62);
   then(17, 0);
   fake_player::on_status([&](int call) {
-    if (call == 3) quit_request = 2;
+    if (call == 3) quit_request = QUIT_JUMP;
     depths.push_back(objects[3].distance);
   });
   scene_01();
@@ -554,7 +555,7 @@ TEST_F(LateScenes, EscInTheClosingScenes) {
     setup_scene_fixture();
     then(c.status.position, c.status.row, c.calls);
     fake_player::on_status([&](int call) {
-      if (call == c.quit_at_call) quit_request = 1;
+      if (call == c.quit_at_call) quit_request = QUIT_ESCAPE;
     });
     start_capture();
     EXPECT_EQ(exit_status_of(c.scene), 255);
@@ -583,7 +584,7 @@ TEST_F(LateScenes, ScenesOverAtEntryStillRunTheirEntrySteps) {
   const Frame zero(FRAME_BYTES, 0);
   for (const auto& c : cases) {
     setup_scene_fixture();
-    tilt_angle = 50;
+    scene_state.tilt_angle = 50;
     Frame entry(FRAME_BYTES);
     fill_pattern(entry.data(), FRAME_BYTES, 52);
     copy_picture_to_screen(entry.data());
@@ -610,7 +611,7 @@ TEST_F(LateScenes, ScenesOverAtEntryStillRunTheirEntrySteps) {
     if (name == "scene_16") {
       EXPECT_EQ(copy_of(blur_frame), zero);
     }
-    EXPECT_EQ(tilt_angle, name == "scene_18" ? 0 : 50) << c.name;
+    EXPECT_EQ(scene_state.tilt_angle, name == "scene_18" ? 0 : 50) << c.name;
   }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "demo/globals.h"
+#include "scenes/stage.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "scenes/scenes.h"
@@ -104,7 +104,7 @@ TEST_F(Toolkit, SlidingStripFromRow162) {
   for (int i = 0; i < FRAME_BYTES; ++i)
     if (i % 320 >= 290) pic_tausta[i] = 255;
   pic_tausta[320 * 170 + 300] = 4;  // not a window pixel
-  floor_strip_row = 162;
+  scene_state.floor_strip_row = 162;
   auto dst = frame_of(5);
   draw_floor_strip(dst.data(), 200);
   for (int y = 0; y < 200; ++y)
@@ -113,7 +113,7 @@ TEST_F(Toolkit, SlidingStripFromRow162) {
       if (x >= 290 && y >= 162 && !(y == 170 && x == 300)) expected = pic_kerrokst[30 * (y - 162) + x - 290];
       ASSERT_EQ(dst[320 * y + x], expected) << x << "," << y;
     }
-  EXPECT_EQ(floor_strip_row, 163);
+  EXPECT_EQ(scene_state.floor_strip_row, 163);
 }
 
 TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
@@ -121,34 +121,33 @@ TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
     int32_t row, limit, after;
   } cases[] = {{0, 27, 1}, {26, 27, 27}, {27, 27, 27}, {54, 27, 54}, {199, 200, 200}};
   for (const auto& c : cases) {
-    floor_strip_row = c.row;
+    scene_state.floor_strip_row = c.row;
     auto dst = frame_of(0);
     draw_floor_strip(dst.data(), c.limit);
-    EXPECT_EQ(floor_strip_row, c.after) << c.row << " limit " << c.limit;
+    EXPECT_EQ(scene_state.floor_strip_row, c.after) << c.row << " limit " << c.limit;
   }
 }
 
 TEST_F(Toolkit, SceneStateStartValues) {
-  floor_strip_row = object_angle = object_centre_y = object_tilt = spin_angle = tilt_angle = 77;
-  zoom_width = zoom_height = title_zoom_width = title_zoom_height = 1.0;
+  scene_state = SceneState{77, 77, 77, 77, 77, 77, 1.0, 1.0, 1.0, 1.0};
   reset_scene_state();
-  EXPECT_EQ(floor_strip_row, 0);
-  EXPECT_EQ(object_angle, 0);
-  EXPECT_EQ(object_centre_y, 250);
-  EXPECT_EQ(object_tilt, 100);
-  EXPECT_EQ(spin_angle, 0);
-  EXPECT_EQ(tilt_angle, 0);
-  EXPECT_EQ(zoom_width, 320.0);
-  EXPECT_EQ(zoom_height, 200.0);
-  EXPECT_EQ(title_zoom_width, 240.0);
-  EXPECT_EQ(title_zoom_height, 150.0);
+  EXPECT_EQ(scene_state.floor_strip_row, 0);
+  EXPECT_EQ(scene_state.object_angle, 0);
+  EXPECT_EQ(scene_state.object_centre_y, 250);
+  EXPECT_EQ(scene_state.object_tilt, 100);
+  EXPECT_EQ(scene_state.spin_angle, 0);
+  EXPECT_EQ(scene_state.tilt_angle, 0);
+  EXPECT_EQ(scene_state.zoom_width, 320.0);
+  EXPECT_EQ(scene_state.zoom_height, 200.0);
+  EXPECT_EQ(scene_state.title_zoom_width, 240.0);
+  EXPECT_EQ(scene_state.title_zoom_height, 150.0);
 }
 
 TEST_F(Toolkit, FinishFramePresentsReadsStatusAndLeavesOtherRequests) {
   fake_player::script({{7, 33}});
   auto frame = frame_of(0);
   fill_pattern(frame.data(), FRAME_BYTES, 9);
-  quit_request = 2;
+  quit_request = QUIT_JUMP;
   finish_frame(frame.data());
   EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
   EXPECT_EQ(music_position, 7);

@@ -1,10 +1,10 @@
 #include "support/exit_catch.h"
 
-#include "display/vga.h"
+#include "display/program_end.h"
 
-static void throw_exit(int status) { throw ProgramExit{status}; }
+static int throw_exit(int status) { throw ProgramExit{status}; }
 
-void catch_program_exit() { exit_hook = throw_exit; }
+void catch_program_exit() { set_end_hook(END_EXIT, throw_exit); }
 
 int exit_status_of(const std::function<void()>& fn) {
   catch_program_exit();

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <map>
 
+#include "display/keyboard.h"
+#include "display/program_end.h"
 #include "display/vga.h"
 #include "player/player.h"
 

@@ -8,16 +8,17 @@
 #include <fstream>
 #include <iterator>
 
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "demo/demo.h"
-#include "demo/globals.h"
 #include "demo/music.h"
+#include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 #include "effects/zoom.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
+#include "scenes/stage.h"
 #include "scenes/toolkit.h"
 #include "support/exit_catch.h"
 #include "support/fake_player.h"
@@ -97,8 +98,9 @@ void setup_scene_fixture() {
   free_fixture_buffers();
   fake_player::reset();
   player_set_sync_handler(sync_handler);
+  abort_hook = [] { shutdown_demo(1); };
   reset_scene_state();
-  quit_request = 0;
+  quit_request = QUIT_NONE;
   sync_flag_1 = 0;
   sync_flag_2 = 0;
   music_position = 0;
@@ -108,7 +110,7 @@ void setup_scene_fixture() {
 
   allocate_buffers();
   int seed = 1;
-  for (const DemoBuffer& b : demo_buffers)
+  for (const StageBuffer& b : stage_buffers)
     if (b.bytes != PALETTE_BYTES) fill_pattern(*b.pointer, b.bytes, seed++);
   // The floor strip: transparent (255) in a band of rows; pic_tausta: the strip's window (255)
   // in the right-hand columns of some rows.

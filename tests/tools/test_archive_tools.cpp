@@ -34,8 +34,8 @@ TEST(Archive, PackListExtractRoundTripsByteForByte) {
   const char* expected_order[] = {"texture1.pcx", "long_way.pcx", "a.r3d", "empty.pcx", "texture.pcx"};
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].name, expected_order[i]);
   EXPECT_EQ(std::string(archive.begin() + 10, archive.begin() + 14), "0164");   // 14 + 5 * 30
-  EXPECT_EQ(records[2].kind, KIND_OBJECT);
-  EXPECT_EQ(records[0].kind, KIND_PICTURE);
+  EXPECT_EQ(records[2].kind, ENTRY_KIND_OBJECT);
+  EXPECT_EQ(records[0].kind, ENTRY_KIND_PICTURE);
 
   std::ostringstream listing;
   command_list(dir / "out.dat", listing);
@@ -103,6 +103,8 @@ TEST(Archive, DamagedArchivesAreRefusedWithAMessage) {
       {"directory end beyond the file", [](std::vector<uint8_t>& a) { std::memcpy(&a[10], "9990", 4); }},
       {"directory end below 14", [](std::vector<uint8_t>& a) { std::memcpy(&a[10], "0010", 4); }},
       {"letters in a number", [](std::vector<uint8_t>& a) { a[14 + 20] = 'x'; }},
+      // The program reads "003>" as the right directory end, 44; the tools accept only digits.
+      {"a non-digit in the header", [](std::vector<uint8_t>& a) { std::memcpy(&a[10], "003>", 4); }},
       {"entry beyond the end", [](std::vector<uint8_t>& a) { a.resize(a.size() - 1); }},
       {"offset beyond the end", [](std::vector<uint8_t>& a) { std::memcpy(&a[14 + 22], "99999999", 8); }},
   };
@@ -112,6 +114,7 @@ TEST(Archive, DamagedArchivesAreRefusedWithAMessage) {
     EXPECT_THROW(read_directory(a), ToolError) << c.what;
   }
   EXPECT_NO_THROW(read_directory(good));
+  EXPECT_EQ(decode_decimal(reinterpret_cast<const uint8_t*>("003>"), 4), 44);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ const Assets& assets() {
     loaded.archive = make_archive();
     for (const DirectoryRecord& r : read_directory(loaded.archive)) {
       const std::vector<uint8_t> data = entry_data(loaded.archive, r);
-      if (r.kind == KIND_OBJECT) loaded.meshes[r.name] = decode_r3d(data);
+      if (r.kind == ENTRY_KIND_OBJECT) loaded.meshes[r.name] = decode_r3d(data);
       else loaded.pictures[r.name] = decode_pcx(data);
     }
     return loaded;
@@ -74,7 +74,7 @@ TEST(Assets, ArchiveHoldsThe32EntriesWithTheirKindsAndSizes) {
     auto r = std::find_if(records.begin(), records.end(), [&](const DirectoryRecord& d) { return d.name == e.name; });
     ASSERT_NE(r, records.end());
     EXPECT_EQ(r->kind, e.kind);
-    if (e.kind != KIND_PICTURE) continue;
+    if (e.kind != ENTRY_KIND_PICTURE) continue;
     const IndexedImage& picture = assets().pictures.at(e.name);
     EXPECT_EQ(picture.width, e.width);
     EXPECT_EQ(picture.height, e.height);
@@ -144,7 +144,7 @@ TEST(Assets, MeshesAreClosedOutwardAndSizedForTheirScenes) {
     const char* name;
     int min_radius, max_radius;
   };
-  const Size sizes[] = {{"moog.r3d", 120, 240}, {"torvake.r3d", 150, 220}, {"palikka.r3d", 50, 90},
+  const Size sizes[] = {{"moog.r3d", 120, 240}, {"torvake.r3d", 150, 220}, {"palikka.r3d", 60, 110},
                         {"spike.r3d", 800, 1300}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(s.name);

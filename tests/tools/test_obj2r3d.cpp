@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "data/archive.h"
-#include "data/r3d.h"
+#include "render3d/object_mesh.h"
 #include "render3d/object3d.h"
 #include "render3d/render.h"
 #include "tool/archive_file.h"
@@ -70,7 +70,7 @@ TEST(Obj2r3d, CubeFacesAreDrawnWhenTurnedToTheViewerAndDroppedWhenTurnedAway) {
   EXPECT_EQ(mesh.vertices[2].u, 128);
 
   // Load it as the program does, from an archive.
-  const std::vector<uint8_t> archive = build_archive({{"cube.r3d", KIND_OBJECT, r3d}});
+  const std::vector<uint8_t> archive = build_archive({{"cube.r3d", ENTRY_KIND_OBJECT, r3d}});
   use_archive_memory(archive.data(), archive.size());
   read_archive_header();
   static Object3D object;

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "content/content.h"
+#include "song_measure.h"
 
 namespace {
 
@@ -118,6 +119,85 @@ TEST(Song, PlaysForAboutThreeMinutesWithoutClipping) {
   const double dbfs = 20.0 * std::log10(peak / 32768.0);
   EXPECT_LT(dbfs, -1.0);
   EXPECT_GT(dbfs, -12.0) << "the song is much too quiet";
+}
+
+// Channels of the built-in song, by part.
+enum { KICK, SNARE, HAT, CRASH, BASS, PAD1, PAD2, PAD3, LEAD, BELL, ECHO, SYNC, SYNC2 };
+
+TEST(Song, KeepsTheTimelineFreeOfJumpsAndItsSyncChannelsFreeOfEffects) {
+  // Every row plays once and in order at one speed: no position jump (B), pattern break (D),
+  // pattern loop or delay (E6x, EEx), speed or tempo change (F), and only W in the sync channels.
+  std::set<int> used;
+  for (const xm::Pattern& p : song().patterns)
+    for (int row = 0; row < p.rows; ++row)
+      for (int c = 0; c < p.channels; ++c) {
+        const xm::Cell& cell = p.at(row, c);
+        if (c == SYNC || c == SYNC2) {
+          ASSERT_EQ(cell.note, 0) << row << ":" << c;
+          ASSERT_TRUE(cell.effect == xm::EFFECT_W || (cell.effect == 0 && cell.param == 0)) << row << ":" << c;
+          continue;
+        }
+        ASSERT_NE(cell.effect, xm::EFFECT_W) << row << ":" << c;
+        ASSERT_TRUE(cell.effect != 0xB && cell.effect != 0xD && cell.effect != 0xF) << row << ":" << c;
+        ASSERT_FALSE(cell.effect == 0xE && ((cell.param >> 4) == 6 || (cell.param >> 4) == 0xE)) << row << ":" << c;
+        if (cell.effect != 0 || cell.param != 0) used.insert(cell.effect);
+        if (cell.volume >= 0x60 && cell.volume < 0x80) used.insert(0xA);   // a volume-column slide
+      }
+  // The tracker idiom: arpeggio, portamento, vibrato (plain and with a volume slide), panning.
+  for (int effect : {0x0, 0x3, 0x4, 0x6, 0x8, 0xA}) EXPECT_TRUE(used.count(effect)) << "effect " << effect << " unused";
+}
+
+TEST(Song, EndsEveryTuneNoteWhereItIsMeant) {
+  // A note of the lead or the bells that is still held when a pattern starts must be followed,
+  // within that pattern, by a new note or a note-off: nothing drones through a whole pattern.
+  for (int channel : {LEAD, BELL}) {
+    bool held = false;
+    for (int position = 0; position < 21; ++position) {
+      const xm::Pattern& p = at_position(position);
+      const bool held_at_start = held;
+      bool event = false;
+      for (int row = 0; row < 64; ++row) {
+        const uint8_t n = p.at(row, channel).note;
+        if (n == 0) continue;
+        event = true;
+        held = n != xm::KEY_OFF;
+      }
+      EXPECT_FALSE(held_at_start && !event) << "channel " << channel << " drones through position " << position;
+    }
+    EXPECT_FALSE(held) << "channel " << channel << " still holds a note at the end";
+  }
+}
+
+TEST(Song, InstrumentSamplesCarryNoOffset) {
+  for (const xm::Instrument& ins : song().instruments) {
+    const std::vector<int16_t>& data = ins.sample.data;
+    ASSERT_FALSE(data.empty()) << ins.name;
+    double sum = 0.0;
+    for (int16_t v : data) sum += v;
+    EXPECT_LT(std::fabs(sum / double(data.size())), 0.001 * 32767.0) << ins.name;
+  }
+}
+
+TEST(Song, MixIsStereoBalancedAndDiesAwayBeforeTheEnd) {
+  const measure::Stereo mix = measure::render(song());
+  ASSERT_GT(mix.left.size(), size_t(150 * measure::RATE));
+  const double correlation = measure::correlation(mix), tail = measure::tail_rms_dbfs(mix, 1.0);
+  std::printf("mix: %.2f LUFS, L/R correlation %.3f, final second %.1f dBFS\n", measure::loudness(mix), correlation, tail);
+  EXPECT_LT(correlation, 0.85) << "nearly mono";
+  EXPECT_LT(tail, -40.0) << "the song is cut off instead of ending";
+
+  // Each drum within 6 LU of the bass, measured on solo renders.
+  auto part = [&](std::vector<int> channels) { return measure::loudness(measure::render(song(), channels)); };
+  const double bass = part({BASS});
+  const struct {
+    const char* name;
+    std::vector<int> channels;
+  } drums[] = {{"kick", {KICK}}, {"snare", {SNARE}}, {"hats", {HAT}}};
+  for (const auto& d : drums) {
+    const double level = part(d.channels);
+    std::printf("%s: %.2f LUFS, bass %.2f LUFS\n", d.name, level, bass);
+    EXPECT_LT(std::fabs(level - bass), 6.0) << d.name;
+  }
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 
 std::vector<uint8_t> make_archive() {
   std::vector<ArchiveItem> items;
-  for (const NamedPicture& p : make_pictures()) items.push_back({p.name, KIND_PICTURE, encode_pcx(p.image)});
-  for (const NamedMesh& m : make_meshes()) items.push_back({m.name, KIND_OBJECT, encode_r3d(m.mesh)});
+  for (const NamedPicture& p : make_pictures()) items.push_back({p.name, ENTRY_KIND_PICTURE, encode_pcx(p.image)});
+  for (const NamedMesh& m : make_meshes()) items.push_back({m.name, ENTRY_KIND_OBJECT, encode_r3d(m.mesh)});
   return build_archive(items);
 }
 

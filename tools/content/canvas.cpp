@@ -2,6 +2,8 @@
 
 #include "content/palette.h"
 
+#include <algorithm>
+
 void blur(Gray& g, int radius, int passes) {
   if (radius <= 0) return;
   std::vector<int> line;
@@ -43,10 +45,25 @@ void render(Gray& g, int n, const std::function<double(double, double)>& f) {
     }
 }
 
+void embolden(Gray& g, int radius) {
+  if (radius <= 0) return;
+  const Gray source = g;
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      int best = 0;
+      for (int dy = -radius; dy <= radius; ++dy)
+        for (int dx = -radius; dx <= radius; ++dx)
+          if (dx * dx + dy * dy <= radius * radius + radius && source.inside(x + dx, y + dy))
+            best = std::max(best, source.at(x + dx, y + dy));
+      g.at(x, y) = best;
+    }
+}
+
 Gray glowing_text_layer(int width, int height, const std::function<void(Gray&)>& draw, int value, int halo_value,
-                        int halo_radius) {
+                        int halo_radius, int bold) {
   Gray letters(width, height);
   draw(letters);
+  embolden(letters, bold);
   Gray halo = letters;
   blur(halo, halo_radius);
   Gray out(width, height);

@@ -23,7 +23,10 @@ void blur(Gray& g, int radius, int passes = 3);
 void max_with(Gray& g, const Gray& other, int scale = 256);
 // Renders a function of the pixel position with n x n samples per pixel, averaged.
 void render(Gray& g, int n, const std::function<double(double x, double y)>& f);
-// Text with a soft glow around it: the lettering at value, a halo that reaches halo_value.
+// Each pixel becomes the largest value within a disc of the given radius: strokes grow thicker.
+void embolden(Gray& g, int radius);
+// Text with a soft glow around it: the lettering at value, a halo that reaches halo_value. With
+// bold > 0 the strokes are first thickened by that many pixels on each side.
 Gray glowing_text_layer(int width, int height, const std::function<void(Gray&)>& draw, int value, int halo_value,
-                        int halo_radius);
+                        int halo_radius, int bold = 0);
 IndexedImage to_picture(const Gray& g);

@@ -121,7 +121,7 @@ Mesh make_torvake() {
 Mesh make_palikka() {
   const double grid[] = {-1, -0.95, -0.86, -0.74, -0.6, -0.3, 0, 0.3, 0.6, 0.74, 0.86, 0.95, 1};
   const int n = 12;
-  const double half = 50.0, flat = 0.6;
+  const double half = 66.0, flat = 0.6;
   Builder b;
   std::map<std::array<int, 3>, int> index;
   auto vertex = [&](std::array<int, 3> lattice) {
@@ -193,7 +193,7 @@ Mesh make_spike() {
       const double t = (dot(p, s) - width) / (1.0 - width);
       if (t > 0.0 && t * t * t > lift) lift = t * t * t;
     }
-    b.add(p * (640.0 + 520.0 * lift));
+    b.add(p * (490.0 + 400.0 * lift));   // tips within the lift shaft's opening at the nearest distance
   }
   for (const auto& f : faces) b.tri(f[0], f[1], f[2]);
   return b.finish();

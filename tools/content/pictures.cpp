@@ -38,14 +38,17 @@ void fill_rect(Gray& g, int x0, int y0, int x1, int y1, int value) {
 
 // ---------------------------------------------------------------- the title sequence
 
-// A house of seven floors at night, centred on the screen, under a moon glow.
+// A house of seven floors at night, centred on the screen, the moon up to its right in the open sky.
+constexpr double MOON_X = 250.0, MOON_Y = 40.0;
+
 IndexedImage make_f1() {
   Gray g(W, H);
   render(g, 3, [](double x, double y) {
     double v = 8.0 + 34.0 * det::clamp(y / 150.0, 0.0, 1.0);                       // sky
-    const double dx = x - 160.0, dy = y - 62.0, r2 = dx * dx + dy * dy;
-    v += 110.0 * det::exp(-r2 / (2.0 * 52.0 * 52.0));                               // moon glow
-    if (r2 < 22.0 * 22.0) v = 235.0 - 40.0 * (r2 / (22.0 * 22.0));                  // moon
+    const double mx = x - MOON_X, my = y - MOON_Y, r2 = mx * mx + my * my;
+    v += 110.0 * det::exp(-r2 / (2.0 * 40.0 * 40.0));                               // moon glow
+    if (r2 < 18.0 * 18.0) v = 235.0 - 40.0 * (r2 / (18.0 * 18.0));                  // moon
+    const double dx = x - 160.0;
     if (y >= 147.0) v = 30.0 - 14.0 * det::clamp((y - 147.0) / 53.0, 0.0, 1.0);      // ground
     // Roof: a gable from y 38 to the top floor at 56.
     const double half = 52.0 - (56.0 - y) * 2.6;
@@ -68,8 +71,8 @@ IndexedImage make_f1() {
   Lcg lcg{7};
   for (int i = 0; i < 90; ++i) {
     const int x = lcg.below(W), y = lcg.below(120);
-    const int dx = x - 160, dy = y - 62;
-    if (dx * dx + dy * dy < 70 * 70 || (y > 36 && dx > -60 && dx < 60)) continue;
+    const int mx = x - int(MOON_X), my = y - int(MOON_Y), dx = x - 160;
+    if (mx * mx + my * my < 50 * 50 || (y > 36 && dx > -60 && dx < 60)) continue;
     g.at(x, y) = 120 + lcg.below(100);
   }
   return to_picture(g);
@@ -155,39 +158,50 @@ IndexedImage make_kerrokst() {
 
 // ---------------------------------------------------------------- text cards
 
+// The cards of the first object's scenes are added and then blurred every frame, so their
+// lettering is large, thickened and kept clear of the rising object and the title's remains.
+Gray dissolving_card(const std::function<void(Gray&)>& draw) { return glowing_text_layer(W, H, draw, 255, 60, 4, 3); }
+
+constexpr double TRACK = 4.0;   // letters of the dissolving cards stand apart, so that the blur joins them later
+
 IndexedImage make_vastela() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "talo, jossa on", fit_text("talo, jossa on", 30.0, 260.0), TEXT_CENTRE, 42.0);
-    draw_text_centred(g, "seitsemän kerrosta", fit_text("seitsemän kerrosta", 30.0, 270.0), TEXT_CENTRE, 76.0);
+  // Above the object, clear of the band of windows the title leaves from row 80 down.
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text_centred(g, "talo, jossa on", fit_text("talo, jossa on", 40.0, 268.0, TRACK), TEXT_CENTRE, 38.0, 255, TRACK);
+    draw_text_centred(g, "seitsemän kerrosta", fit_text("seitsemän kerrosta", 36.0, 268.0, TRACK), TEXT_CENTRE, 74.0, 255,
+                      TRACK);
   }));
 }
 
 IndexedImage make_long_way() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "a long way", 40.0, TEXT_CENTRE, 48.0);
-    draw_text_centred(g, "up", 24.0, TEXT_CENTRE, 78.0, 200);
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text_centred(g, "a long way", fit_text("a long way", 60.0, 268.0, TRACK), TEXT_CENTRE, 58.0, 255, TRACK);
+    draw_text_right(g, "up", 50.0, 282.0, 116.0, 255, TRACK);
   }));
 }
 
 IndexedImage make_2nd() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text(g, "2nd", 72.0, 16.0, 76.0);
-    draw_text(g, "floor", 28.0, 22.0, 106.0, 210);
-    draw_text_right(g, "toinen kerros", 16.0, 276.0, 186.0, 180);
+  // The object comes to rest in the middle: the words go to its left and below it.
+  return to_picture(dissolving_card([](Gray& g) {
+    draw_text(g, "2nd", 64.0, 8.0, 112.0, 255, TRACK);
+    draw_text(g, "floor", 40.0, 8.0, 156.0, 255, TRACK);
+    draw_text_right(g, "toinen kerros", 24.0, 282.0, 194.0, 255, TRACK);
   }));
 }
 
 IndexedImage make_no_entry() {
   Gray sign(W, H);
   render(sign, 3, [](double x, double y) {
-    const double dx = x - 232.0, dy = y - 58.0, r2 = dx * dx + dy * dy;
-    if (r2 > 42.0 * 42.0) return 0.0;
-    if (dx > -28.0 && dx < 28.0 && dy > -8.0 && dy < 8.0) return 250.0;   // the bar
-    return r2 > 36.0 * 36.0 ? 255.0 : 150.0;
+    const double dx = x - 44.0, dy = y - 46.0, r2 = dx * dx + dy * dy;
+    if (r2 > 36.0 * 36.0) return 0.0;
+    if (dx > -24.0 && dx < 24.0 && dy > -7.0 && dy < 7.0) return 250.0;   // the bar
+    return r2 > 30.0 * 30.0 ? 255.0 : 150.0;
   });
-  Gray g = text_card([](Gray& t) {
-    draw_text(t, "NO ENTRY", 40.0, 14.0, 160.0);
-    draw_text(t, "pääsy kielletty", 17.0, 18.0, 184.0, 190);
+  Gray g = dissolving_card([](Gray& t) {
+    draw_text(t, "NO", 52.0, 8.0, 142.0, 255, TRACK);
+    draw_text(t, "ENTRY", fit_text("ENTRY", 44.0, 270.0, TRACK), 8.0, 192.0, 255, TRACK);
+    // Beside the sign, not over it.
+    draw_text_right(t, "pääsy kielletty", fit_text("pääsy kielletty", 22.0, 186.0, TRACK), 282.0, 30.0, 255, TRACK);
   });
   max_with(g, sign);
   return to_picture(g);
@@ -201,22 +215,20 @@ IndexedImage make_minne() {
 }
 
 IndexedImage make_neljas() {
-  Gray four(W, H);
-  draw_text_centred(four, "4", 210.0, TEXT_CENTRE, 178.0, 255);
-  Gray g = text_card([](Gray& t) {
+  // A large "4" behind the word, with a dark moat round the letters so that both read.
+  auto words = [](Gray& t) {
     draw_text_centred(t, "neljäs", 58.0, TEXT_CENTRE, 104.0);
     draw_text_centred(t, "kerros", 24.0, TEXT_CENTRE, 136.0, 200);
-  });
-  max_with(g, four, 48);
+  };
+  Gray four(W, H);
+  draw_text_centred(four, "4", 210.0, TEXT_CENTRE, 178.0, 255);
+  Gray moat(W, H);
+  words(moat);
+  embolden(moat, 4);
+  for (size_t i = 0; i < four.v.size(); ++i) four.v[i] = four.v[i] * (255 - moat.v[i]) / 255;
+  Gray g = text_card(words);
+  max_with(g, four, 120);
   return to_picture(g);
-}
-
-IndexedImage make_sanotaan() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text(g, "sanotaan", 44.0, 18.0, 62.0);
-    draw_text(g, "vaikka", 30.0, 24.0, 96.0, 215);
-    draw_text(g, "näin.", 30.0, 24.0, 128.0, 215);
-  }));
 }
 
 IndexedImage make_6th() {
@@ -226,46 +238,69 @@ IndexedImage make_6th() {
   }));
 }
 
-IndexedImage make_one_step() {
-  // Added frame after frame in the closing scenes, so it is kept dim and burns in slowly.
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "one step", 42.0, TEXT_CENTRE, 52.0);
-    draw_text_centred(g, "at a time", 30.0, TEXT_CENTRE, 178.0);
-  }, 120, 30, 3));
+// Letters with a thin dark rim (index 6) instead of a glow, which keeps them legible over
+// whatever moves under them; shape is the lettering at full value, from which the rim is made.
+Gray with_dark_rim(const Gray& letters, Gray shape) {
+  blur(shape, 2, 2);
+  Gray g(letters.width, letters.height);
+  for (size_t i = 0; i < g.v.size(); ++i) g.v[i] = letters.v[i] > 24 ? letters.v[i] : (shape.v[i] > 8 ? 6 : 0);
+  return g;
 }
 
-// The four credits, each on its own line, alternating sides: their union is the whole list.
-IndexedImage make_credit(int line, const std::string& name, const std::string& role) {
-  const int baseline = 44 + 44 * line;
-  const bool right = line % 2 == 1;
+IndexedImage make_one_step() {
+  // Laid over the object, then added frame after frame while it smears downwards.
+  auto draw = [](Gray& g, int value) {
+    draw_text_centred(g, "one step", 44.0, TEXT_CENTRE, 52.0, value);
+    draw_text_centred(g, "at a time", 32.0, TEXT_CENTRE, 178.0, value);
+  };
+  Gray letters(W, H), shape(W, H);
+  draw(letters, 190);
+  draw(shape, 255);
+  return to_picture(with_dark_rim(letters, shape));
+}
+
+// The four credits in the opening of the frame that lies over them in the third object's first
+// scene: two side by side at the top, two down the left, clear of the object at the bottom right.
+// Their union is the whole list.
+IndexedImage make_credit(int slot, const std::string& name, const std::string& role) {
+  const bool right = slot == 1;
+  const double baseline = slot < 2 ? 68.0 : 68.0 + 54.0 * (slot - 1);
   Gray letters(W, H);
   auto draw = [&](Gray& t, int name_value, int role_value) {
     if (right) {
       draw_text_right(t, name, 32.0, 276.0, baseline, name_value);
-      draw_text_right(t, role, 14.0, 276.0, baseline - 30.0, role_value);
+      draw_text_right(t, role, 16.0, 274.0, baseline - 32.0, role_value);
     } else {
-      draw_text(t, name, 32.0, 16.0, baseline, name_value);
-      draw_text(t, role, 14.0, 19.0, baseline - 30.0, role_value);
+      draw_text(t, name, 32.0, 26.0, baseline, name_value);
+      draw_text(t, role, 16.0, 29.0, baseline - 32.0, role_value);
     }
   };
-  draw(letters, 255, 190);
-  // A dark rim around the letters keeps them legible over the moving zoom.
-  Gray rim(W, H);
-  draw(rim, 255, 255);
-  blur(rim, 2, 2);
-  Gray g(W, H);
-  for (size_t i = 0; i < g.v.size(); ++i)
-    g.v[i] = letters.v[i] > 24 ? letters.v[i] : (rim.v[i] > 8 ? 6 : 0);
-  return to_picture(g);
+  draw(letters, 255, 200);
+  Gray shape(W, H);
+  draw(shape, 255, 255);
+  return to_picture(with_dark_rim(letters, shape));
 }
 
+// The greetings down the left; "sanotaan vaikka näin." takes the top right beside them, and the
+// object the bottom right.
 IndexedImage make_greets() {
   return to_picture(text_card([](Gray& g) {
-    draw_text(g, "terveiset", 30.0, 16.0, 40.0);
+    draw_text(g, "terveiset", fit_text("terveiset", 28.0, 118.0), 20.0, 44.0);
     const char* lines[] = {"talonmiehelle", "naapureille", "hissin korjaajalle", "portaiden kiipeäjille",
                            "kaikille seitsemälle", "kerrokselle"};
-    for (int i = 0; i < 6; ++i) draw_text(g, lines[i], 18.0, 22.0, 68.0 + 22.0 * i, 220);
-  }, 250, 60, 3));
+    for (int i = 0; i < 6; ++i) {
+      const double width = i < 2 ? 112.0 : 138.0;   // the first two pass under "sanotaan"
+      draw_text(g, lines[i], fit_text(lines[i], 17.0, width), 24.0, 70.0 + 22.0 * i);
+    }
+  }, 255, 40, 2));
+}
+
+IndexedImage make_sanotaan() {
+  return to_picture(text_card([](Gray& g) {
+    draw_text_right(g, "sanotaan", fit_text("sanotaan", 36.0, 126.0), 280.0, 42.0);
+    draw_text_right(g, "vaikka", 24.0, 280.0, 68.0, 215);
+    draw_text_right(g, "näin.", 24.0, 280.0, 92.0, 215);
+  }));
 }
 
 // ---------------------------------------------------------------- title card and finale
@@ -377,12 +412,13 @@ IndexedImage make_texture(bool second) {
     const double r = std::sqrt(dx * dx + dy * dy);
     double v;
     if (!second) {
-      v = 255.0 * det::exp(-(r * r) / (2.0 * 0.16 * 0.16)) + 150.0 * (1.0 - det::clamp(r, 0.0, 1.0)) +
-          90.0 * det::exp(-((r - 0.8) * (r - 0.8)) / (2.0 * 0.05 * 0.05)) + 18.0;
+      // The terms add up to 255 at most, so the highlight is a gradient, not a flat white disc.
+      v = 108.0 * det::exp(-(r * r) / (2.0 * 0.14 * 0.14)) + 112.0 * (1.0 - det::clamp(r, 0.0, 1.0)) +
+          80.0 * det::exp(-((r - 0.8) * (r - 0.8)) / (2.0 * 0.05 * 0.05)) + 16.0;
       v += 22.0 * det::smoothstep(0.02, -0.02, dy) * (1.0 - r);   // a faint horizon
     } else {
-      v = 245.0 * det::exp(-(r * r) / (2.0 * 0.22 * 0.22)) +
-          180.0 * det::exp(-((r - 0.68) * (r - 0.68)) / (2.0 * 0.1 * 0.1)) + 26.0 * (1.0 - det::clamp(r, 0.0, 1.0)) + 20.0;
+      v = 200.0 * det::exp(-(r * r) / (2.0 * 0.2 * 0.2)) +
+          170.0 * det::exp(-((r - 0.68) * (r - 0.68)) / (2.0 * 0.1 * 0.1)) + 30.0 * (1.0 - det::clamp(r, 0.0, 1.0)) + 20.0;
     }
     return det::clamp(v, 12.0, 255.0);
   });

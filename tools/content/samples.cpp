@@ -19,7 +19,22 @@ struct Noise {
   }
 };
 
-std::vector<int16_t> to_pcm(const std::vector<double>& signal, double peak_level) {
+// Takes the mean out, so that no instrument carries a DC offset into the mix. A looped sample
+// is periodic and loses a constant; a one-shot loses a part shaped like its own magnitude, so
+// that it still starts and ends at zero.
+void remove_dc(std::vector<double>& signal, bool looped) {
+  double sum = 0.0, weight = 0.0;
+  for (double s : signal) {
+    sum += s;
+    weight += looped ? 1.0 : std::fabs(s);
+  }
+  if (weight <= 0.0) return;
+  const double c = sum / weight;
+  for (double& s : signal) s -= c * (looped ? 1.0 : std::fabs(s));
+}
+
+std::vector<int16_t> to_pcm(std::vector<double> signal, double peak_level, bool looped = false) {
+  remove_dc(signal, looped);
   double peak = 0.0;
   for (double s : signal) peak = std::fabs(s) > peak ? std::fabs(s) : peak;
   const double gain = peak > 0.0 ? peak_level * 32767.0 / peak : 0.0;
@@ -36,9 +51,9 @@ double saw(double p, int count) {
   return sum;
 }
 
-// A band-limited pulse of the given duty cycle.
+// A band-limited pulse of the given duty cycle, without its constant (duty) term.
 double pulse(double p, double duty, int count) {
-  double sum = duty - 0.5;
+  double sum = 0.0;
   for (int k = 1; k <= count; ++k) sum += 2.0 / (k * det::PI) * det::sin(k * det::PI * duty) * det::cos(k * (p - det::PI * duty));
   return sum;
 }
@@ -84,7 +99,7 @@ xm::Instrument make_snare() {
     const double bright = n - 0.6 * previous;
     previous = n;
     phase += TWO_PI * (185.0 + 60.0 * det::exp(-t / 0.01)) / RATE;
-    s[i] = 0.55 * det::sin(phase) * det::exp(-t / 0.045) + 0.75 * bright * det::exp(-t / 0.065);
+    s[i] = 0.55 * det::sin(phase) * det::exp(-t / 0.045) + 0.75 * bright * det::exp(-t / 0.095);
   }
   return instrument("snare", to_pcm(s, 0.9));
 }
@@ -102,7 +117,7 @@ xm::Instrument make_hat(bool open) {
     a = n;
     s[i] = high * det::exp(-t / decay) * det::smoothstep(length, length * 0.8, t);
   }
-  return instrument(open ? "open hat" : "closed hat", to_pcm(s, 0.8));
+  return instrument(open ? "open hat" : "closed hat", to_pcm(s, 0.95));
 }
 
 xm::Instrument make_crash() {
@@ -130,7 +145,7 @@ xm::Instrument make_bass() {
     const double p = TWO_PI * double(i) / PERIOD;
     s[i] = 0.7 * saw(p, 14) + 0.6 * det::sin(p) + 0.2 * pulse(p, 0.25, 10);
   }
-  xm::Instrument ins = instrument("bass", to_pcm(s, 0.9));
+  xm::Instrument ins = instrument("bass", to_pcm(s, 0.9, true));
   loop_all(ins);
   ins.volume_envelope.points = {{0, 64}, {5, 50}, {24, 38}, {60, 30}};
   ins.volume_envelope.sustain = 3;
@@ -146,8 +161,11 @@ xm::Instrument make_pad() {
     const double p = TWO_PI * double(i) / PERIOD;
     s[i] = saw(p, 10) + saw(p * 101.0 / 100.0, 10) + saw(p * 99.0 / 100.0, 10) + 0.4 * det::sin(2.0 * p);
   }
-  xm::Instrument ins = instrument("pad", to_pcm(s, 0.9));
+  xm::Instrument ins = instrument("pad", to_pcm(s, 0.9, true));
   loop_all(ins);
+  ins.vibrato_sweep = 80;
+  ins.vibrato_depth = 2;
+  ins.vibrato_rate = 4;
   ins.volume_envelope.points = {{0, 0}, {14, 40}, {40, 56}, {120, 48}};
   ins.volume_envelope.sustain = 3;
   ins.fadeout = 600;
@@ -161,8 +179,12 @@ xm::Instrument make_lead() {
     const double p = TWO_PI * double(i) / PERIOD;
     s[i] = pulse(p, 0.3, 18) + 0.7 * pulse(p * 61.0 / 60.0, 0.5, 18) + 0.3 * det::sin(p);
   }
-  xm::Instrument ins = instrument("lead", to_pcm(s, 0.9));
+  xm::Instrument ins = instrument("lead", to_pcm(s, 0.9, true));
   loop_all(ins);
+  // A gentle vibrato that comes in as a note is held.
+  ins.vibrato_sweep = 40;
+  ins.vibrato_depth = 3;
+  ins.vibrato_rate = 10;
   ins.volume_envelope.points = {{0, 40}, {3, 64}, {14, 46}, {80, 38}};
   ins.volume_envelope.sustain = 3;
   ins.fadeout = 2200;
@@ -179,5 +201,10 @@ xm::Instrument make_bell() {
     s[i] = det::sin(TWO_PI * f * t + index * det::sin(TWO_PI * 3.5 * f * t)) * det::exp(-t / 0.3) *
            det::smoothstep(0.9, 0.7, t) * det::smoothstep(0.0, 0.002, t);
   }
-  return instrument("bell", to_pcm(s, 0.9));
+  xm::Instrument ins = instrument("bell", to_pcm(s, 0.9));
+  // Held flat while the key is down: the sample rings out by itself, and a key-off fades it.
+  ins.volume_envelope.points = {{0, 64}, {1, 64}};
+  ins.volume_envelope.sustain = 1;
+  ins.fadeout = 3000;
+  return ins;
 }

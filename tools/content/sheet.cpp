@@ -35,7 +35,7 @@ void command_sheet(const std::string& archive, const std::string& out) {
   Palette8 palette{};
   bool have_main = false;
   for (const DirectoryRecord& r : records) {
-    if (r.kind != KIND_PICTURE) continue;
+    if (r.kind != ENTRY_KIND_PICTURE) continue;
     int width, height;
     known_size(r.name, width, height);
     const std::vector<uint8_t> data = entry_data(bytes, r);

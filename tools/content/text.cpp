@@ -48,7 +48,7 @@ std::vector<int> codepoints(const std::string& s) {
 
 }  // namespace
 
-double text_width(const std::string& utf8, double px) {
+double text_width(const std::string& utf8, double px, double tracking) {
   const Font& f = font();
   const float scale = stbtt_ScaleForPixelHeight(&f.info, float(px));
   const std::vector<int> cps = codepoints(utf8);
@@ -57,17 +57,17 @@ double text_width(const std::string& utf8, double px) {
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&f.info, cps[i], &advance, &bearing);
     width += advance * scale;
-    if (i + 1 < cps.size()) width += stbtt_GetCodepointKernAdvance(&f.info, cps[i], cps[i + 1]) * scale;
+    if (i + 1 < cps.size()) width += stbtt_GetCodepointKernAdvance(&f.info, cps[i], cps[i + 1]) * scale + tracking;
   }
   return width;
 }
 
-double fit_text(const std::string& utf8, double px, double max_width) {
-  while (px > 6.0 && text_width(utf8, px) > max_width) px -= 0.5;
+double fit_text(const std::string& utf8, double px, double max_width, double tracking) {
+  while (px > 6.0 && text_width(utf8, px, tracking) > max_width) px -= 0.5;
   return px;
 }
 
-void draw_text(Gray& g, const std::string& utf8, double px, double x, double baseline, int value) {
+void draw_text(Gray& g, const std::string& utf8, double px, double x, double baseline, int value, double tracking) {
   const Font& f = font();
   const float scale = stbtt_ScaleForPixelHeight(&f.info, float(px));
   const std::vector<int> cps = codepoints(utf8);
@@ -95,14 +95,16 @@ void draw_text(Gray& g, const std::string& utf8, double px, double x, double bas
     int advance = 0, bearing = 0;
     stbtt_GetCodepointHMetrics(&f.info, cps[i], &advance, &bearing);
     pen += advance * scale;
-    if (i + 1 < cps.size()) pen += stbtt_GetCodepointKernAdvance(&f.info, cps[i], cps[i + 1]) * scale;
+    if (i + 1 < cps.size()) pen += stbtt_GetCodepointKernAdvance(&f.info, cps[i], cps[i + 1]) * scale + tracking;
   }
 }
 
-void draw_text_centred(Gray& g, const std::string& utf8, double px, double centre_x, double baseline, int value) {
-  draw_text(g, utf8, px, centre_x - text_width(utf8, px) / 2.0, baseline, value);
+void draw_text_centred(Gray& g, const std::string& utf8, double px, double centre_x, double baseline, int value,
+                       double tracking) {
+  draw_text(g, utf8, px, centre_x - text_width(utf8, px, tracking) / 2.0, baseline, value, tracking);
 }
 
-void draw_text_right(Gray& g, const std::string& utf8, double px, double right_x, double baseline, int value) {
-  draw_text(g, utf8, px, right_x - text_width(utf8, px), baseline, value);
+void draw_text_right(Gray& g, const std::string& utf8, double px, double right_x, double baseline, int value,
+                     double tracking) {
+  draw_text(g, utf8, px, right_x - text_width(utf8, px, tracking), baseline, value, tracking);
 }

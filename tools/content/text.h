@@ -6,10 +6,14 @@
 
 inline constexpr const char* FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
-double text_width(const std::string& utf8, double px);
+// `tracking` is extra space in pixels after every letter but the last.
+double text_width(const std::string& utf8, double px, double tracking = 0.0);
 // The largest size up to px at which the text is at most max_width wide.
-double fit_text(const std::string& utf8, double px, double max_width);
+double fit_text(const std::string& utf8, double px, double max_width, double tracking = 0.0);
 // Draws the line with its left end at x and its baseline at y; pixels keep the larger value.
-void draw_text(Gray& g, const std::string& utf8, double px, double x, double baseline, int value = 255);
-void draw_text_centred(Gray& g, const std::string& utf8, double px, double centre_x, double baseline, int value = 255);
-void draw_text_right(Gray& g, const std::string& utf8, double px, double right_x, double baseline, int value = 255);
+void draw_text(Gray& g, const std::string& utf8, double px, double x, double baseline, int value = 255,
+               double tracking = 0.0);
+void draw_text_centred(Gray& g, const std::string& utf8, double px, double centre_x, double baseline, int value = 255,
+                       double tracking = 0.0);
+void draw_text_right(Gray& g, const std::string& utf8, double px, double right_x, double baseline, int value = 255,
+                     double tracking = 0.0);

@@ -1,15 +1,13 @@
 #include "tool/archive_file.h"
 
 #include <cctype>
-#include <cstdio>
-#include <cstring>
 
 #include "tool/error.h"
 
 namespace {
 
-constexpr size_t HEADER_SIZE = 14;
-constexpr size_t RECORD_SIZE = 30;
+constexpr size_t HEADER_SIZE = DIRECTORY_START;
+constexpr size_t RECORD_SIZE = RECORD_BYTES;
 constexpr size_t MAX_RECORDS = (9999 - HEADER_SIZE) / RECORD_SIZE;
 
 std::string lower(std::string s) {
@@ -17,22 +15,9 @@ std::string lower(std::string s) {
   return s;
 }
 
-void put_decimal(std::vector<uint8_t>& out, uint64_t value, int width) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%0*llu", width, static_cast<unsigned long long>(value));
-  out.insert(out.end(), text, text + width);
-}
-
-// A decimal text field: spaces count as nothing, every other character must be a digit.
-uint32_t get_decimal(const uint8_t* field, int width, const std::string& what) {
-  uint32_t value = 0;
-  for (int i = 0; i < width; ++i) {
-    value *= 10;
-    if (field[i] == ' ') continue;
-    if (field[i] < '0' || field[i] > '9') throw ToolError("damaged archive: " + what + " is not a decimal number");
-    value += field[i] - '0';
-  }
-  return value;
+// The program decodes any byte of a number field; the tools accept only digits and spaces.
+void check_decimal(const uint8_t* field, int width, const std::string& what) {
+  if (!is_decimal_text(field, width)) throw ToolError("damaged archive: " + what + " is not a decimal number");
 }
 
 }  // namespace
@@ -40,14 +25,14 @@ uint32_t get_decimal(const uint8_t* field, int width, const std::string& what) {
 int kind_for_name(const std::string& name) {
   const std::string l = lower(name);
   auto ends = [&](const char* ext) { return l.size() > 4 && l.compare(l.size() - 4, 4, ext) == 0; };
-  if (ends(".pcx")) return KIND_PICTURE;
-  if (ends(".r3d")) return KIND_OBJECT;
+  if (ends(".pcx")) return ENTRY_KIND_PICTURE;
+  if (ends(".r3d")) return ENTRY_KIND_OBJECT;
   throw ToolError("\"" + name + "\": unknown kind (only .pcx and .r3d files go into an archive)");
 }
 
 void check_entry_name(const std::string& name) {
   if (name.empty()) throw ToolError("an entry name cannot be empty");
-  if (name.size() > ARCHIVE_NAME_MAX)
+  if (name.size() > size_t(NAME_BYTES))
     throw ToolError("\"" + name + "\": entry names are at most 12 characters (this one has " +
                     std::to_string(name.size()) + ")");
   if (name.find('\0') != std::string::npos) throw ToolError("an entry name cannot hold a NUL byte");
@@ -56,42 +41,35 @@ void check_entry_name(const std::string& name) {
 std::vector<uint8_t> build_archive(const std::vector<ArchiveItem>& items) {
   if (items.size() > MAX_RECORDS)
     throw ToolError("an archive holds at most " + std::to_string(MAX_RECORDS) + " entries");
-  const size_t directory_end = HEADER_SIZE + RECORD_SIZE * items.size();
-  const char signature[] = "RETRACEDAT";   // bytes 0..9 are not read; they name the format
-  std::vector<uint8_t> out(signature, signature + 10);
-  put_decimal(out, directory_end, 4);
-  uint64_t offset = directory_end;
+  uint64_t offset = HEADER_SIZE + RECORD_SIZE * items.size();
   for (const ArchiveItem& item : items) {
     check_entry_name(item.name);
     if (item.kind < 0 || item.kind > 9) throw ToolError("entry kind must be one digit");
     if (offset + item.data.size() > 99999999) throw ToolError("archive too large for 8-digit offsets");
-    for (size_t i = 0; i < ARCHIVE_NAME_MAX; ++i) out.push_back(i < item.name.size() ? uint8_t(item.name[i]) : 0);
-    out.push_back(' ');
-    out.push_back(uint8_t('0' + item.kind));
-    put_decimal(out, item.data.size(), 8);
-    put_decimal(out, offset, 8);
     offset += item.data.size();
   }
-  for (const ArchiveItem& item : items) out.insert(out.end(), item.data.begin(), item.data.end());
-  return out;
+  return archive_builder::build(items);
 }
 
 std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive) {
   if (archive.size() < HEADER_SIZE) throw ToolError("damaged archive: shorter than its 14-byte header");
-  const uint32_t directory_end = get_decimal(archive.data() + 10, 4, "the directory end");
+  const uint8_t* directory_end_field = archive.data() + DIRECTORY_END_OFFSET;
+  check_decimal(directory_end_field, DIRECTORY_END_DIGITS, "the directory end");
+  const uint32_t directory_end = uint32_t(decode_decimal(directory_end_field, DIRECTORY_END_DIGITS));
   if (directory_end < HEADER_SIZE) throw ToolError("damaged archive: directory end below 14");
   if (directory_end > archive.size()) throw ToolError("damaged archive: directory ends beyond the file");
   std::vector<DirectoryRecord> records;
   for (size_t position = HEADER_SIZE; position + RECORD_SIZE <= directory_end; position += RECORD_SIZE) {
     const uint8_t* r = archive.data() + position;
     DirectoryRecord record;
-    const void* nul = std::memchr(r, 0, ARCHIVE_NAME_MAX);
-    record.name.assign(reinterpret_cast<const char*>(r),
-                       nul ? static_cast<const uint8_t*>(nul) - r : ARCHIVE_NAME_MAX);
+    record.name.assign(reinterpret_cast<const char*>(r), record_name_length(r));
     const std::string which = "entry " + std::to_string(records.size()) + " (\"" + record.name + "\")";
-    record.kind = r[13] - '0';
-    record.length = get_decimal(r + 14, 8, "the length of " + which);
-    record.offset = get_decimal(r + 22, 8, "the offset of " + which);
+    check_decimal(r + RECORD_LENGTH_OFFSET, RECORD_FIELD_DIGITS, "the length of " + which);
+    check_decimal(r + RECORD_OFFSET_OFFSET, RECORD_FIELD_DIGITS, "the offset of " + which);
+    const RecordFields fields = decode_record_fields(r);
+    record.kind = fields.kind;
+    record.length = uint32_t(fields.length);
+    record.offset = uint32_t(fields.offset);
     if (uint64_t(record.offset) + record.length > archive.size())
       throw ToolError("damaged archive: " + which + " lies beyond the end of the file");
     records.push_back(record);

@@ -4,15 +4,11 @@
 #include <string>
 #include <vector>
 
-inline constexpr size_t ARCHIVE_NAME_MAX = 12;
-inline constexpr int KIND_PICTURE = 1;
-inline constexpr int KIND_OBJECT = 3;
+#include "builder/archive_builder.h"
+#include "data/archive_format.h"
 
-struct ArchiveItem {
-  std::string name;
-  int kind = 0;
-  std::vector<uint8_t> data;
-};
+// An entry to pack: name, kind, data.
+using ArchiveItem = archive_builder::Entry;
 
 struct DirectoryRecord {
   std::string name;
@@ -21,12 +17,14 @@ struct DirectoryRecord {
   uint32_t offset;
 };
 
-// The kind an entry gets from its file name's extension (.pcx 1, .r3d 3); throws for others.
+// The kind an entry gets from its file name's extension (.pcx picture, .r3d object); throws for others.
 int kind_for_name(const std::string& name);
 // Throws unless the name fits the 12-byte field and holds no NUL.
 void check_entry_name(const std::string& name);
 
+// Checks the names, kinds and sizes, then writes the archive.
 std::vector<uint8_t> build_archive(const std::vector<ArchiveItem>& items);
-// Reads the directory, checking every field and that every entry lies inside the archive.
+// Reads the directory with the program's decoding, checking besides that every number field
+// holds only digits and spaces and that every entry lies inside the archive.
 std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive);
 std::vector<uint8_t> entry_data(const std::vector<uint8_t>& archive, const DirectoryRecord& record);

@@ -1,5 +1,6 @@
 // The retrace-tool commands. Each throws ToolError with a message for the user on failure.
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -11,4 +12,8 @@ void command_pcx2png(const std::string& in, const std::string& out, int width, i
 void command_png2pcx(const std::string& in, const std::string& out, const std::string& palette_file);
 void command_obj2r3d(const std::string& in, const std::string& out, double scale, std::ostream& messages);
 void command_assets(const std::string& dir);
+// Seeded test content unlike the built-in one, the same bytes for the same seed.
+void command_random(const std::string& dir, uint64_t seed);
 void command_sheet(const std::string& archive, const std::string& out);
+// The application icon made from the built-in content: retrace-48/128/256.png and retrace.svg.
+void command_icon(const std::string& dir);

@@ -4,20 +4,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "builder/archive_builder.h"
 #include "tool/error.h"
 
 namespace {
-
-void put32(std::vector<uint8_t>& out, int32_t v) {
-  const uint32_t u = uint32_t(v);
-  for (int i = 0; i < 4; ++i) out.push_back(uint8_t(u >> (8 * i)));
-}
-
-int32_t get32(const std::vector<uint8_t>& in, size_t at) {
-  uint32_t u = 0;
-  for (int i = 0; i < 4; ++i) u |= uint32_t(in[at + i]) << (8 * i);
-  return int32_t(u);
-}
 
 bool in_coordinate_range(int64_t v) { return v >= -32768 && v <= 32767; }
 
@@ -42,35 +32,19 @@ void check_mesh(const Mesh& mesh) {
 
 std::vector<uint8_t> encode_r3d(const Mesh& mesh) {
   check_mesh(mesh);
-  std::vector<uint8_t> out;
-  put32(out, int32_t(mesh.vertices.size()));
-  put32(out, int32_t(mesh.faces.size()));
-  for (const MeshVertex& v : mesh.vertices)
-    for (int32_t field : {v.x, v.y, v.z, v.u, v.v}) put32(out, field);
-  for (const auto& face : mesh.faces)
-    for (uint16_t index : face) {
-      out.push_back(uint8_t(index & 0xff));
-      out.push_back(uint8_t(index >> 8));
-    }
-  return out;
+  return archive_builder::r3d(mesh.vertices, mesh.faces);
 }
 
 Mesh decode_r3d(const std::vector<uint8_t>& data) {
-  if (data.size() < 8) throw ToolError("damaged R3D object: shorter than its two counts");
-  const int32_t vertex_count = get32(data, 0), face_count = get32(data, 4);
+  if (data.size() < size_t(R3D_COUNTS_BYTES)) throw ToolError("damaged R3D object: shorter than its two counts");
+  const int32_t vertex_count = read_le32(data.data()), face_count = read_le32(data.data() + 4);
   if (vertex_count < 0 || vertex_count > R3D_MAX_VERTICES || face_count < 0 || face_count > R3D_MAX_FACES)
     throw ToolError("damaged R3D object: counts " + std::to_string(vertex_count) + " and " +
                     std::to_string(face_count) + " are outside 0..5000");
-  const size_t need = 8 + 20 * size_t(vertex_count) + 6 * size_t(face_count);
-  if (data.size() < need) throw ToolError("damaged R3D object: data shorter than its counts say");
+  if (data.size() < size_t(r3d_bytes_needed(vertex_count, face_count)))
+    throw ToolError("damaged R3D object: data shorter than its counts say");
   Mesh mesh;
-  size_t p = 8;
-  for (int32_t i = 0; i < vertex_count; ++i, p += 20)
-    mesh.vertices.push_back({get32(data, p), get32(data, p + 4), get32(data, p + 8), get32(data, p + 12),
-                             get32(data, p + 16)});
-  for (int32_t f = 0; f < face_count; ++f, p += 6)
-    mesh.faces.push_back({uint16_t(data[p] | data[p + 1] << 8), uint16_t(data[p + 2] | data[p + 3] << 8),
-                          uint16_t(data[p + 4] | data[p + 5] << 8)});
+  decode_r3d_records(data.data() + R3D_COUNTS_BYTES, vertex_count, face_count, mesh);
   check_mesh(mesh);
   return mesh;
 }

@@ -5,18 +5,11 @@
 #include <string>
 #include <vector>
 
-inline constexpr int R3D_MAX_VERTICES = 5000;
-inline constexpr int R3D_MAX_FACES = 5000;
+#include "data/r3d_format.h"
 
-struct MeshVertex {
-  int32_t x, y, z;
-  int32_t u, v;   // file texture coordinates: corner coordinate = low byte of 2f - 2
-};
-
-struct Mesh {
-  std::vector<MeshVertex> vertices;
-  std::vector<std::array<uint16_t, 3>> faces;
-};
+// The tools' meshes are the R3D file's plain record.
+using MeshVertex = R3DVertex;
+using Mesh = R3DMesh;
 
 // Checks the limits a mesh must keep to load: counts, vertex numbers, coordinate range.
 void check_mesh(const Mesh& mesh);

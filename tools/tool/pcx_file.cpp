@@ -1,5 +1,7 @@
 #include "tool/pcx_file.h"
 
+#include "builder/archive_builder.h"
+#include "data/pcx_format.h"
 #include "tool/error.h"
 
 namespace {
@@ -16,41 +18,25 @@ unsigned get16(const std::vector<uint8_t>& in, size_t at) { return in[at] | (in[
 std::vector<uint8_t> encode_pcx(const IndexedImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.width > 65535 || image.height > 65535)
     throw ToolError("a PCX picture needs a width and height of 1 to 65535");
-  std::vector<uint8_t> out(128, 0);
-  out[0] = 10;   // manufacturer
-  out[1] = 5;    // version: 256 colours
-  out[2] = 1;    // run-length encoding
-  out[3] = 8;    // bits per pixel
+  // Runs never cross a scan line, so every line decodes on its own.
+  std::vector<uint8_t> runs;
+  for (int y = 0; y < image.height; ++y)
+    archive_builder::rle(&image.pixels[size_t(y) * image.width], size_t(image.width), runs);
+  std::vector<uint8_t> out =
+      archive_builder::pcx(runs, std::vector<uint8_t>(image.palette.begin(), image.palette.end()));
   put16(out, 8, unsigned(image.width - 1));
   put16(out, 10, unsigned(image.height - 1));
   put16(out, 12, 72);
   put16(out, 14, 72);
-  out[65] = 1;   // planes
+  out[65] = 1;                             // planes
   put16(out, 66, unsigned(image.width));   // bytes per line
   put16(out, 68, 1);                       // colour palette
-  // Runs never cross a scan line, so every line decodes on its own.
-  for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = &image.pixels[size_t(y) * image.width];
-    for (int x = 0; x < image.width;) {
-      const uint8_t v = row[x];
-      int run = 1;
-      while (x + run < image.width && run < 63 && row[x + run] == v) ++run;
-      if (run > 1 || v >= 0xC0) {
-        out.push_back(uint8_t(0xC0 | run));
-        out.push_back(v);
-      } else {
-        out.push_back(v);
-      }
-      x += run;
-    }
-  }
-  out.push_back(0x0C);
-  out.insert(out.end(), image.palette.begin(), image.palette.end());
   return out;
 }
 
 IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height) {
-  if (data.size() < 128 + 769) throw ToolError("not a 256-colour PCX picture: too short");
+  const size_t trailer = PCX_PALETTE_MARKER_BYTES + PCX_PALETTE_BYTES;
+  if (data.size() < PCX_HEADER_BYTES + trailer) throw ToolError("not a 256-colour PCX picture: too short");
   if (data[0] != 10) throw ToolError("not a PCX picture");
   if (data[3] != 8 || data[65] != 1) throw ToolError("not a 256-colour PCX picture (8 bits, 1 plane)");
   if (width <= 0 || height <= 0) {
@@ -60,20 +46,14 @@ IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height)
   }
   IndexedImage image(width, height);
   const size_t size = image.pixels.size();
-  const size_t end = data.size() - 769;   // pixel data may not run into the palette
-  size_t n = 0, p = 128;
-  while (n < size) {
-    if (p >= end) throw ToolError("damaged PCX picture: pixel data end after " + std::to_string(n) + " of " +
-                                  std::to_string(size) + " pixels");
-    const uint8_t b = data[p++];
-    if ((b & 0xC0) == 0xC0) {
-      if (p >= end) throw ToolError("damaged PCX picture: a run has no value");
-      const uint8_t v = data[p++];
-      for (int i = 0; i < (b & 0x3F) && n < size; ++i) image.pixels[n++] = v;
-    } else {
-      image.pixels[n++] = b;
-    }
-  }
-  std::copy(data.end() - 768, data.end(), image.palette.begin());
+  const size_t end = data.size() - trailer;   // pixel data may not run into the palette
+  size_t p = PCX_HEADER_BYTES;
+  const PcxRuns runs = decode_pcx_runs([&]() -> int { return p < end ? data[p++] : -1; },
+                                       image.pixels.data(), int64_t(size));
+  if (runs.stop == PcxStop::data_ended)
+    throw ToolError("damaged PCX picture: pixel data end after " + std::to_string(runs.written) + " of " +
+                    std::to_string(size) + " pixels");
+  if (runs.stop == PcxStop::run_without_value) throw ToolError("damaged PCX picture: a run has no value");
+  std::copy(data.end() - PCX_PALETTE_BYTES, data.end(), image.palette.begin());
   return image;
 }

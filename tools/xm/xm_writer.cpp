@@ -107,7 +107,10 @@ std::vector<uint8_t> write_module(const Module& m) {
     }
     o.u8(envelope_type(ins.volume_envelope));
     o.u8(envelope_type(ins.panning_envelope));
-    o.zeros(4);  // vibrato type, sweep, depth, rate
+    o.u8(ins.vibrato_type);
+    o.u8(ins.vibrato_sweep);
+    o.u8(ins.vibrato_depth);
+    o.u8(ins.vibrato_rate);
     o.u16(ins.fadeout);
     o.zeros(22);
 

@@ -10,6 +10,17 @@ namespace xm {
 
 inline constexpr uint8_t EFFECT_W = 32;   // the tracker's letter W: a sync command
 inline constexpr uint8_t KEY_OFF = 97;
+// Effect column: 0xy arpeggio (effect 0 with a non-zero parameter), 3xx tone portamento,
+// 4xy vibrato, 6xy vibrato on with a volume slide, 8xx panning, Axy volume slide.
+inline constexpr uint8_t EFFECT_ARPEGGIO = 0x0;
+inline constexpr uint8_t EFFECT_PORTAMENTO = 0x3;
+inline constexpr uint8_t EFFECT_VIBRATO = 0x4;
+inline constexpr uint8_t EFFECT_VIBRATO_SLIDE = 0x6;
+inline constexpr uint8_t EFFECT_PANNING = 0x8;
+inline constexpr uint8_t EFFECT_VOLUME_SLIDE = 0xA;
+// Volume column bytes.
+inline constexpr uint8_t volume_set(int v) { return uint8_t(0x10 + (v < 0 ? 0 : v > 64 ? 64 : v)); }
+inline constexpr uint8_t volume_slide_down(int per_tick) { return uint8_t(0x60 + (per_tick & 15)); }
 
 struct Sample {
   std::string name;
@@ -35,6 +46,8 @@ struct Instrument {
   Envelope volume_envelope;
   Envelope panning_envelope;
   uint16_t fadeout = 0;
+  // Automatic vibrato: waveform (0 sine), sweep (ticks to full depth), depth 0..15, rate 0..63.
+  uint8_t vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
 };
 
 struct Cell {

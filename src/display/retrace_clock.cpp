@@ -1,19 +1,21 @@
-// The real-time retrace clock: 70.086 Hz (25.175 MHz / (800 x 449)) on the steady clock,
-// independent of the monitor's refresh.
+// The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
+// clock, independent of the monitor's refresh.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "display/sdl_internal.h"
-#include "display/vclock.h"
+#include "display/keyboard.h"
+#include "display/mode13h.h"
+#include "display/program_end.h"
+#include "display/steady_time.h"
 #include "display/vga.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
-constexpr int64_t NS_PER_SECOND = 1000000000;
 // How long before the target the sleep ends; the rest is a yielding spin.
 constexpr auto SPIN_TIME = std::chrono::microseconds(300);
 
@@ -21,12 +23,6 @@ int64_t epoch_ns = 0;
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
-
-int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // Floor division for a possibly negative numerator and a positive divisor.
 __int128 floor_div(__int128 a, __int128 b) {
@@ -36,8 +32,8 @@ __int128 floor_div(__int128 a, __int128 b) {
 }
 
 void wait_retrace_realtime() {
-  const int64_t target = next_retrace_ns(steady_ns(), epoch_ns);
-  const auto deadline = std::chrono::steady_clock::time_point(std::chrono::nanoseconds(target));
+  const int64_t target = next_retrace_ns(steady_now_ns(), epoch_ns);
+  const auto deadline = steady_time_at(target);
   bool close_seen = false;
   {
     std::unique_lock<std::mutex> lock(wake_mutex);
@@ -67,8 +63,9 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
-  epoch_ns = steady_ns();
+  epoch_ns = steady_now_ns();
   realtime_wait_retrace = wait_retrace_realtime;
+  keyboard_wait_for_keys(true);
 }
 
 void retrace_clock_wake() {

@@ -1,9 +1,10 @@
-// Shared between the window backend's files (sdl_*.cpp); no SDL types.
+// Shared between the window backend's files (the clock, the heads-up line, the window); no SDL types.
 #pragma once
 #include <cstdint>
 #include <string>
 
-// Sets the clock's epoch to now and installs it as realtime_wait_retrace.
+// Sets the clock's epoch to now and installs it as realtime_wait_retrace; read_key then waits
+// for keys.
 void retrace_clock_start();
 // Wakes a retrace wait so that it notices close_requested.
 void retrace_clock_wake();

@@ -1,0 +1,136 @@
+// The two manual pages: what the command-line definitions cannot say (keys, files, exit
+// statuses, environment, examples), written once here.
+#include "demo/man_page.h"
+
+#ifndef RETRACE_INSTALLED_DATA
+#define RETRACE_INSTALLED_DATA "/usr/share/retrace"
+#endif
+
+namespace {
+
+struct Row {
+  const char* term;
+  const char* text;
+};
+
+std::string table(std::initializer_list<Row> rows) {
+  std::string out;
+  for (const Row& r : rows) out += ".TP\n\\fB" + roff_escape(r.term) + "\\fR\n" + roff_escape(r.text) + "\n";
+  return out;
+}
+
+std::string paragraphs(std::initializer_list<const char*> texts) {
+  std::string out;
+  bool first = true;
+  for (const char* t : texts) {
+    out += (first ? "" : ".PP\n") + roff_escape(t) + "\n";
+    first = false;
+  }
+  return out;
+}
+
+std::string examples(std::initializer_list<Row> rows) {
+  std::string out;
+  for (const Row& r : rows) out += ".PP\n" + roff_escape(r.text) + "\n.PP\n.RS\n.nf\n" + roff_escape(r.term) + "\n.fi\n.RE\n";
+  return out;
+}
+
+}  // namespace
+
+std::string retrace_man_page(const CLI::App& app, const std::string& version) {
+  ManPage page;
+  page.name = "retrace";
+  page.section = 6;
+  page.summary = "play the 1990s PC demonstration, exactly, on today's desktop";
+  page.synopsis = "\\fBretrace\\fR [\\fIOPTIONS\\fR]";
+  page.description = paragraphs({
+      "retrace plays a real-time audiovisual demonstration: 320x200 pictures in 256 colours paced "
+      "by the 70.086 Hz retrace, environment-mapped 3D objects, zooms and fades, 21 scenes driven "
+      "by a tracker module whose sync commands move the picture. It runs in a window, full screen, "
+      "or headless to a video file, and is exact to the last pixel.",
+      "With no options it reads vastsong.xm and vastel.dat (see FILES), prints its greeting, plays "
+      "in a window with sound and ends with its farewell. A key is noticed at the music's next sync "
+      "command.",
+  });
+  page.before_options.push_back(
+      {"KEYS", table({
+                   {"Esc", "end the demonstration (exit status 255)"},
+                   {"1", "during the opening title: jump ahead to the closing part, then carry on"},
+                   {"Alt+Enter, F11", "full screen on/off"},
+                   {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder"},
+                   {"F1", "heads-up line: scene, music position and row, frames per second, last sync command"},
+                   {"closing the window, Ctrl+C", "end at once (exit status 255)"},
+               })});
+  page.after_options.push_back(
+      {"FILES",
+       table({
+           {"vastsong.xm", "the music, an XM module; its effect W commands synchronise the picture"},
+           {"vastel.dat", "the data archive: the pictures, textures and meshes"},
+       }) +
+           ".PP\n" +
+           roff_escape("With --data DIR both are read from DIR. Otherwise they are read from the current "
+                       "folder when either of them is there. When neither is, the first of these folders that "
+                       "holds both is used: $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each "
+                       "folder of $XDG_DATA_DIRS followed by /retrace (default /usr/local/share/retrace and "
+                       "/usr/share/retrace), then " RETRACE_INSTALLED_DATA
+                       ". The two files always come from the same folder. --version names the folder "
+                       "chosen; when none has them, the folders searched follow the \"not found\" message.") +
+           "\n"});
+  page.after_options.push_back(
+      {"ENVIRONMENT", table({
+                          {"XDG_DATA_HOME, XDG_DATA_DIRS, HOME", "where the data files are looked for (see FILES)"},
+                          {"RETRACE_NO_INSTALLED_DATA", "when set and not empty, the installed data folder "
+                                                        RETRACE_INSTALLED_DATA " is not searched"},
+                          {"SDL_AUDIODRIVER, SDL_VIDEODRIVER", "SDL's choice of sound and display drivers"},
+                      })});
+  page.after_options.push_back(
+      {"EXIT STATUS", table({
+                          {"0", "the demonstration played to its end (or --help, --version)"},
+                          {"255", "Esc, the window closed, Ctrl+C, a data file missing or damaged, or a music "
+                                  "player failure"},
+                          {"1", "no window could be opened (try --headless)"},
+                          {"2", "a bad --keys list, an output file that cannot be written, or a --data folder "
+                                "that cannot be entered"},
+                          {"105 to 109", "an unknown option or a value out of range"},
+                      })});
+  page.after_options.push_back(
+      {"EXAMPLES", examples({
+                       {"retrace --fullscreen", "Play full screen with sound, with the installed content:"},
+                       {"retrace --headless --video demo.mkv", "Record a lossless video, faster than real time:"},
+                       {"retrace --headless --keys 27@2; echo $?",
+                        "Run headless and press Esc after 2 seconds of music (prints 255):"},
+                   })});
+  page.after_options.push_back({"SEE ALSO", "\\fBretrace\\-tool\\fR(1)\n"});
+  return man_page(app, page, version);
+}
+
+std::string tool_man_page(const CLI::App& app, const std::string& version) {
+  ManPage page;
+  page.name = "retrace-tool";
+  page.section = 1;
+  page.summary = "make and inspect the data files of retrace";
+  page.synopsis = "\\fBretrace\\-tool\\fR \\fICOMMAND\\fR [\\fIARGUMENTS\\fR]";
+  page.description = paragraphs({
+      "retrace-tool makes the built-in content of retrace(6) (vastel.dat and vastsong.xm), packs and "
+      "unpacks the data archive and converts its pictures and meshes, so that any of them can be "
+      "replaced by one's own.",
+      "The archive must hold 26 PCX pictures (320x200, 8 bits, 256 colours; title.pcx 320x81, "
+      "kerrokst.pcx 30x200), the 256x256 textures texture.pcx and texture1.pcx, and the meshes "
+      "moog.r3d, torvake.r3d, palikka.r3d and spike.r3d.",
+  });
+  page.after_options.push_back(
+      {"EXIT STATUS", table({
+                          {"0", "the command did its work"},
+                          {"1", "it failed; the reason is on standard error"},
+                          {"105 to 109", "an unknown command or option, or a missing argument"},
+                      })});
+  page.after_options.push_back(
+      {"EXAMPLES", examples({
+                       {"retrace-tool assets ~/.local/share/retrace",
+                        "Write the built-in content where retrace finds it:"},
+                       {"retrace-tool extract vastel.dat pictures && retrace-tool pack pictures vastel.dat",
+                        "Unpack the archive, then pack it again, for instance after replacing a picture:"},
+                   })});
+  page.after_options.push_back({"SEE ALSO", "\\fBretrace\\fR(6)\n"});
+  return man_page(app, page, version);
+}

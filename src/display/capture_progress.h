@@ -1,0 +1,8 @@
+// The capture's progress on standard error: a bar redrawn every 0.2 s on a terminal, otherwise
+// a plain line every 5 s. The bar follows the music's progress through the song.
+#pragma once
+#include <cstdint>
+
+void progress_start();
+// frames: video frames captured so far; final_line: the capture is complete.
+void progress_report(int64_t frames, bool final_line);

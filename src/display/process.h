@@ -1,0 +1,16 @@
+// Running other programs (the video encoder): PATH search, spawning without a shell, waiting.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+// Finds an executable on PATH; empty when there is none.
+std::string find_program(const std::string& name);
+// Runs args[0] (a path) with these arguments; stdin_pipe, when given, receives a pipe to its
+// standard input. -1 when it cannot start.
+pid_t spawn_program(const std::vector<std::string>& args, FILE** stdin_pipe);
+// Waits for the program; true when it exited with status 0.
+bool wait_program(pid_t pid);
+// Stops the program and waits for it.
+void kill_program(pid_t pid);

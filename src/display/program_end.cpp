@@ -1,0 +1,50 @@
+#include "display/program_end.h"
+
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "display/trace.h"
+
+std::atomic<bool> close_requested{false};
+
+namespace {
+EndHook hooks[END_STEPS] = {};
+
+// Empties the slot before its hook runs, so a hook that ends the program again is not re-run.
+int run_once(EndStep step, int status) {
+  const EndHook hook = hooks[step];
+  hooks[step] = nullptr;
+  return hook ? hook(status & 255) & 255 : status;
+}
+}  // namespace
+
+void set_end_hook(EndStep step, EndHook hook) { hooks[step] = hook; }
+
+void close_on_interrupt_signals() {
+  signal(SIGINT, [](int) { close_requested.store(true); });
+  signal(SIGTERM, [](int) { close_requested.store(true); });
+}
+
+void check_close_request() {
+  if (!close_requested.load(std::memory_order_relaxed) || !hooks[END_SHUTDOWN]) return;
+  run_once(END_SHUTDOWN, 255);
+}
+
+[[noreturn]] void end_program(int status) {
+  status &= 255;
+  status = run_once(END_HINT, status);
+  status = run_once(END_MUSIC_FILE, status);
+  status = run_once(END_CAPTURE, status);
+  trace_line("E %d", status);
+  if (!trace_close()) {
+    std::fprintf(stderr, "retrace: cannot write the trace (disk full?)\n");
+    status = 255;
+  }
+  if (!dump_frames_close()) status = 255;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (hooks[END_EXIT]) status = hooks[END_EXIT](status) & 255;
+  std::exit(status);
+}

@@ -1,0 +1,228 @@
+// The built-in pictures and meshes as the scenes show them: the objects rendered by the
+// program's own renderer at the scenes' angles and distances, and the text cards measured on
+// the frames of a whole headless run.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <thread>
+
+#include "content/content.h"
+#include "render3d/object_mesh.h"
+#include "frame_measure.h"
+#include "render3d/object3d.h"
+#include "render3d/render.h"
+#include "tool/commands.h"
+#include "tool/files.h"
+#include "tool_test_support.h"
+
+namespace {
+
+const std::map<std::string, IndexedImage>& pictures() {
+  static const std::map<std::string, IndexedImage> p = [] {
+    std::map<std::string, IndexedImage> out;
+    for (NamedPicture& n : make_pictures()) out[n.name] = std::move(n.image);
+    return out;
+  }();
+  return p;
+}
+
+const Mesh& mesh(const std::string& name) {
+  static const std::vector<NamedMesh> meshes = make_meshes();
+  for (const NamedMesh& m : meshes)
+    if (m.name == name) return m.mesh;
+  throw std::logic_error("no mesh " + name);
+}
+
+// A mesh loaded as the program loads an R3D object, with a plain texture of index 200.
+struct Shown {
+  std::unique_ptr<Object3D> object = std::make_unique<Object3D>();
+  std::vector<uint8_t> target = std::vector<uint8_t>(64000, 0), texture = std::vector<uint8_t>(65536, 200),
+                       palette = std::vector<uint8_t>(768, 0);
+  explicit Shown(const Mesh& m, int distance) {
+    build_trig_tables();
+    Object3D& o = *object;
+    o.render_target = target.data();
+    o.texture = texture.data();
+    o.texture_palette = palette.data();
+    o.vertex_count = int32_t(m.vertices.size());
+    o.face_count = int32_t(m.faces.size());
+    for (size_t i = 0; i < m.vertices.size(); ++i) {
+      o.vertices[i].model_x = m.vertices[i].x;
+      o.vertices[i].model_y = m.vertices[i].y;
+      o.vertices[i].model_z = m.vertices[i].z;
+    }
+    for (size_t j = 0; j < m.faces.size(); ++j)
+      for (int k = 0; k < 3; ++k) o.faces[j].vertex_index[k] = m.faces[j][size_t(k)];
+    compute_normals(o);
+    for (int i = 0; i < o.vertex_count; ++i) {
+      o.vertices[i].model_x = int32_t(uint32_t(o.vertices[i].model_x) << 16);
+      o.vertices[i].model_y = int32_t(uint32_t(o.vertices[i].model_y) << 16);
+      o.vertices[i].model_z = int32_t(uint32_t(o.vertices[i].model_z) << 16);
+    }
+    o.env_mapping = 1;
+    o.draw_enabled = 1;
+    o.distance.store(distance);
+  }
+  void render(int ax, int ay, int az, int cx, int cy) {
+    std::fill(target.begin(), target.end(), 0);
+    render_object(*object, ax, ay, az, cx, cy);
+  }
+};
+
+struct Box {
+  int x0 = 320, y0 = 200, x1 = -1, y1 = -1;   // inclusive
+  int width() const { return x1 - x0 + 1; }
+  int height() const { return y1 - y0 + 1; }
+};
+
+Box box_of(const std::vector<uint8_t>& frame) {
+  Box b;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      if (frame[size_t(y) * 320 + x]) b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  return b;
+}
+
+TEST(OnScreen, TheSpikeStaysInsideTheLiftShaftItIsFramedIn) {
+  // At its nearest (distance 3000), with every turn the closing scenes give it: spin in the
+  // screen plane, the tilt up to 90 degrees, the second axis of the last two scenes.
+  Shown spike(mesh("spike.r3d"), 3000);
+  const IndexedImage& shaft = pictures().at("ostava2.pcx");
+  int opening_top = 0, opening_bottom = 199;
+  while (shaft.at(160, opening_top) != 0) ++opening_top;
+  while (shaft.at(160, opening_bottom) != 0) --opening_bottom;
+  ASSERT_GT(opening_bottom - opening_top, 150);
+  int tallest = 0;
+  for (int tilt : {0, 30, 60, 90})
+    for (int spin = 0; spin < 360; spin += 9)
+      for (bool second_axis : {false, true}) {
+        spike.render(tilt, second_axis ? spin : 0, spin, 160, 100);
+        const Box b = box_of(spike.target);
+        tallest = std::max(tallest, b.height());
+        ASSERT_GE(b.y0, opening_top) << tilt << " " << spin;
+        ASSERT_LE(b.y1, opening_bottom) << tilt << " " << spin;
+        ASSERT_GE(b.x0, 16) << "over the rail at the left";
+        ASSERT_LT(b.x1, 286) << "under the floor strip";
+      }
+  EXPECT_GT(tallest, 120) << "the spike should fill its shaft";
+}
+
+TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
+  // The third object turns by the same angle about all three axes, centred at (233, 153).
+  Shown block(mesh("palikka.r3d"), 400);
+  std::vector<uint8_t> text(64000, 0);
+  for (const char* card : {"sanotaan.pcx", "greets.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}) {
+    const IndexedImage& p = pictures().at(card);
+    for (size_t i = 0; i < text.size(); ++i) text[i] |= p.pixels[i] >= 150;
+  }
+  std::vector<int> widths;
+  for (int angle = 0; angle < 360; angle += 3) {
+    block.render(angle, angle, angle, 233, 153);
+    widths.push_back(box_of(block.target).width());
+    int covered = 0;
+    for (size_t i = 0; i < text.size(); ++i) covered += text[i] && block.target[i];
+    ASSERT_EQ(covered, 0) << "the block covers lettering at angle " << angle;
+  }
+  std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
+  EXPECT_GE(widths[widths.size() / 2], 85) << "the block looks small in its scenes";
+}
+
+TEST(OnScreen, TheFrameOverTheCreditsLeavesThemWhole) {
+  const IndexedImage& frame = pictures().at("ostava.pcx");
+  for (const char* credit : {"kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}) {
+    const IndexedImage& p = pictures().at(credit);
+    int hidden = 0;
+    for (size_t i = 0; i < p.pixels.size(); ++i) hidden += p.pixels[i] != 0 && frame.pixels[i] != 0;
+    EXPECT_EQ(hidden, 0) << credit;
+  }
+  // The saying and the greetings it is laid over in the same scene keep apart.
+  const IndexedImage& saying = pictures().at("sanotaan.pcx");
+  const IndexedImage& greets = pictures().at("greets.pcx");
+  int overlap = 0;
+  for (size_t i = 0; i < saying.pixels.size(); ++i) overlap += saying.pixels[i] >= 150 && greets.pixels[i] >= 60;
+  EXPECT_EQ(overlap, 0);
+}
+
+TEST(OnScreen, EnvironmentTexturesHaveNoFlatWhiteDisc) {
+  for (const char* name : {"texture.pcx", "texture1.pcx"}) {
+    const IndexedImage& t = pictures().at(name);
+    const long white = std::count_if(t.pixels.begin(), t.pixels.end(), [](uint8_t v) { return v >= 250; });
+    EXPECT_LT(white, long(t.pixels.size()) / 200) << name;
+  }
+}
+
+// A whole headless run of the built program on the generated content, its frames read from a
+// pipe as they are presented, so that no 700 MB file is written.
+TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
+  const std::string program = std::string(RETRACE_BINARY_DIR) + "/retrace";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  ScratchDir dir;
+  command_assets(dir.path.string());
+  const std::string fifo = dir / "frames";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+  // The cards with the scene positions that show them, and the part of each that is text.
+  struct Use {
+    const char* picture;
+    std::set<int> positions;
+    int x0 = 0, y0 = 0, x1 = 320, y1 = 200;   // where the lettering is, when the card holds more
+  };
+  const Use uses[] = {
+      {"vastela.pcx", {1}},   {"long_way.pcx", {2}}, {"2nd.pcx", {3}},  {"no_entry.pcx", {4}, 0, 100, 320, 200},
+      {"minne.pcx", {5, 6}},  {"neljas.pcx", {9}},   {"kirune.pcx", {10}}, {"sakom.pcx", {10}},
+      {"sanotaan.pcx", {12}}, {"greets.pcx", {12, 13}}, {"6th.pcx", {15, 16}}, {"one_step.pcx", {17}},
+  };
+  std::vector<frames::Card> cards;
+  for (const Use& u : uses) {
+    IndexedImage p = pictures().at(u.picture);
+    int top = 0;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        if (x < u.x0 || x >= u.x1 || y < u.y0 || y >= u.y1) p.at(x, y) = 0;
+        top = std::max(top, int(p.at(x, y)));
+      }
+    cards.push_back(frames::card(u.picture, p, top * 6 / 10, u.positions));
+  }
+
+  int status = -1;
+  std::thread program_run([&] {
+    status = std::system(("cd '" + dir.path.string() + "' && '" + program +
+                          "' --headless --trace trace.txt --dump-frames frames >/dev/null 2>&1")
+                             .c_str());
+    // Should the program end before it opens the pipe, this lets the reader see the end.
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  FILE* in = std::fopen(fifo.c_str(), "rb");
+  std::vector<uint8_t> record(frames::RECORD_BYTES);
+  std::vector<std::vector<double>> per_frame;   // per frame: the contrast of every card
+  while (in && std::fread(record.data(), 1, record.size(), in) == record.size()) {
+    const std::vector<double> light = frames::brightness(record.data() + frames::FRAME_BYTES);
+    std::vector<double> c(cards.size());
+    for (size_t k = 0; k < cards.size(); ++k) c[k] = frames::contrast(record.data(), light, cards[k]);
+    per_frame.push_back(c);
+  }
+  if (in) std::fclose(in);
+  program_run.join();
+  ASSERT_EQ(status, 0);
+  const std::vector<uint8_t> trace = read_file_bytes(dir / "trace.txt");
+  const std::vector<int> positions = frames::frame_positions(std::string(trace.begin(), trace.end()));
+  ASSERT_EQ(positions.size(), per_frame.size());
+
+  for (size_t k = 0; k < cards.size(); ++k) {
+    std::vector<double> shown;
+    for (size_t f = 0; f < per_frame.size(); ++f)
+      if (cards[k].positions.count(positions[f])) shown.push_back(per_frame[f][k]);
+    const int run = frames::longest_run(shown, 0.25);
+    std::printf("%-13s legible for %3d frames of %4zu\n", cards[k].name.c_str(), run, shown.size());
+    EXPECT_GE(run, 70) << cards[k].name << ": legible for less than a second";
+  }
+}
+
+}  // namespace
