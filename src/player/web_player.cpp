@@ -5,9 +5,6 @@
 // passed, so the picture follows the sound as in the real-time player.
 #include <emscripten.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -15,6 +12,7 @@
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/web_page.h"
+#include "player/module_file.h"
 #include "player/player.h"
 #include "player/xm_scan.h"
 
@@ -47,17 +45,6 @@ struct AudibleRow {
   double audible_ms;   // performance.now() time at which its first sample is heard
 };
 std::deque<AudibleRow> rows;   // reported by the worklet, not yet raised, in time order
-
-const char* error_text(int code) {
-  switch (code) {
-    case PLAYER_ERROR_FILE: return "cannot read the module";
-    case PLAYER_ERROR_FORMAT: return "not a valid XM module";
-    case PLAYER_ERROR_LOAD: return "cannot load the module";
-    case PLAYER_ERROR_START: return "cannot start playback";
-    case PLAYER_ERROR_STATE: return "the player is not playing";
-    default: return "unknown error";
-  }
-}
 
 int fail(int code, const std::string& detail) {
   error_detail = detail;
@@ -111,16 +98,8 @@ void player_describe(std::string& driver, std::string& card, int& port, int& irq
 
 int player_load(const char* path) {
   if (state == State::off) return fail(PLAYER_ERROR_STATE, "the player is not initialised");
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return fail(PLAYER_ERROR_FILE, std::string("cannot open \"") + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  std::fclose(in);
-  std::string error;
-  if (!xm_scan(bytes.data(), bytes.size(), scan, error))
-    return fail(PLAYER_ERROR_FORMAT, std::string("\"") + path + "\": " + error);
+  std::string detail;
+  if (const int error = read_module(path, scan, detail); error != PLAYER_OK) return fail(error, detail);
   page_music_load(scan.silenced.data(), int(scan.silenced.size()));
   scan.silenced = std::vector<uint8_t>();
   state = State::loaded;
@@ -175,7 +154,7 @@ void player_close() {
 }
 
 void player_fatal(int code) {
-  std::string text = std::string("retrace: music player: ") + error_text(code);
+  std::string text = std::string("retrace: music player: ") + player_error_text(code);
   if (!error_detail.empty()) text += ": " + error_detail;
   player_close();
   console_print_error(text + "\n");
