@@ -130,23 +130,30 @@ function scanOut() {
 }
 
 // --- keys: DOS console codes, as the window sends them ---
+// Keys without a character: 0, then the PC scan code. F1, F12 and the browser's own shortcuts
+// (with Ctrl, Alt or Meta) stay with the browser, as the window keeps its own keys.
 const scanCodes = {
-  F1: 59, F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
+  F2: 60, F3: 61, F4: 62, F5: 63, F6: 64, F7: 65, F8: 66, F9: 67, F10: 68,
   Home: 71, ArrowUp: 72, PageUp: 73, ArrowLeft: 75, ArrowRight: 77, End: 79, ArrowDown: 80,
   PageDown: 81, Insert: 82, Delete: 83,
 }
 const controlCodes = { Escape: 27, Enter: 13, Backspace: 8, Tab: 9 }
+// Letters a Finnish or German keyboard types that code page 437 has.
+const cp437Letters = { 'ä': 0x84, 'Ä': 0x8e, 'ö': 0x94, 'Ö': 0x99, 'å': 0x86, 'Å': 0x8f, 'ü': 0x81, 'Ü': 0x9a,
+  'é': 0x82, 'É': 0x90, 'ß': 0xe1 }
 
 function dosCodes(e) {
+  if (e.ctrlKey || e.altKey || e.metaKey) return []
   if (e.key in controlCodes) return [controlCodes[e.key]]
   if (e.key in scanCodes) return [0, scanCodes[e.key]]
+  if (e.key in cp437Letters) return [cp437Letters[e.key]]
   if (e.key.length === 1 && e.key.charCodeAt(0) >= 32 && e.key.charCodeAt(0) < 127) return [e.key.charCodeAt(0)]
   return []
 }
 
 document.addEventListener('keydown', (e) => {
-  if (e.key === 'F11') { e.preventDefault(); toggleFullscreen(); return }
-  if (!running || e.ctrlKey || e.altKey || e.metaKey) return
+  if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) { e.preventDefault(); toggleFullscreen(); return }
+  if (!running) return
   const codes = dosCodes(e)
   if (!codes.length) return
   e.preventDefault()
