@@ -212,19 +212,25 @@ bool parse(std::string& error) {
 
 }  // namespace
 
+bool replay_parse(const std::string& text, std::string& error) {
+  lines.clear();
+  segments.clear();
+  deferred.clear();
+  segment = flow_done = matched = frames = palettes = before_count = after_count = 0;
+  boundary_next = false;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return parse(error);
+}
+
 bool replay_start(const std::string& path, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  if (!in || !(text << in.rdbuf())) {
     error = "cannot read the trace \"" + path + "\"";
     return false;
   }
-  std::string l;
-  while (std::getline(in, l)) lines.push_back(l);
-  if (in.bad()) {
-    error = "cannot read the trace \"" + path + "\"";
-    return false;
-  }
-  if (!parse(error)) {
+  if (!replay_parse(text.str(), error)) {
     error = "\"" + path + "\": " + error;
     return false;
   }

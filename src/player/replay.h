@@ -7,3 +7,5 @@
 // Reads the trace and installs the replay (trace observer, player clock, end of program).
 // false with a message in error when the trace cannot be read or is not a trace.
 bool replay_start(const std::string& path, std::string& error);
+// Cuts a trace's text into the replay's segments (the first half of replay_start).
+bool replay_parse(const std::string& text, std::string& error);

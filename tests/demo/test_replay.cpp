@@ -32,7 +32,10 @@ class Replay : public ::testing::Test {
   fs::path dir;
   void SetUp() override {
     if (!fs::exists(data + "/vastel.dat")) GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(::testing::TempDir()) / "retrace_replay";
+    // One folder a test: ctest runs the tests of this file at the same time.
+    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
+          (std::string("retrace_replay_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
     fs::create_directories(dir);
   }
   Outcome replay(const std::string& trace) { return run_in(dir, "--replay '" + trace + "' --data '" + data + "'"); }
