@@ -55,7 +55,7 @@ await new Promise((ok) => server.listen(0, '127.0.0.1', ok))
 const url = `http://127.0.0.1:${server.address().port}/index.html?trace=1`
 
 const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required']
+  '--disable-component-update', '--disable-sync']
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox')
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args,
   headless: true, protocolTimeout: 600000 })
