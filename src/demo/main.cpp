@@ -17,6 +17,7 @@
 #include "display/program_end.h"
 #include "display/window.h"
 #include "player/player.h"
+#include "player/replay.h"
 
 namespace {
 
@@ -91,11 +92,15 @@ int main(int argc, char** argv) {
   });
   add_man_flag(app, retrace_man_page, RETRACE_VERSION);
 
-  std::string trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
+  std::string replay_path, trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
   WindowOptions window;
   bool list_devices = false, aspect = false;
   int video_scale = 3;
   app.add_flag("--headless", headless, "Run without window or sound device, on a virtual clock");
+  app.add_option("--replay", replay_path,
+                 "Replay a trace headless: its music status reads and sync commands drive the flow, and every "
+                 "frame and palette upload is compared with it (exit 0 all matched, 1 a difference)")
+      ->type_name("TRACE");
   app.add_option("--trace", trace_path, "Write one line per display/music event to FILE")->type_name("FILE");
   app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE")->type_name("FILE");
   app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")")->type_name("LIST");
@@ -118,7 +123,12 @@ int main(int argc, char** argv) {
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
   app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    // --help and --version end here with 0; a bad command line with 2.
+    return app.exit(e) == 0 ? 0 : 2;
+  }
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;
@@ -128,6 +138,18 @@ int main(int argc, char** argv) {
   if (!keys.empty() && !parse_keys(keys, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;
+  }
+  if (!replay_path.empty()) {
+    if (!trace_path.empty() || !dump_path.empty() || !video_path.empty() || !png_dir.empty() ||
+        !player_options.wav_path.empty() || !keys.empty()) {
+      std::fprintf(stderr, "retrace: --replay takes only --data beside it\n");
+      return 2;
+    }
+    if (!replay_start(replay_path, error)) {
+      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      return 2;
+    }
+    headless = true;
   }
   if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
     std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");

@@ -88,10 +88,11 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                           {"0", "the demonstration played to its end (or --help, --version)"},
                           {"255", "Esc, the window closed, Ctrl+C, a data file missing or damaged, or a music "
                                   "player failure"},
-                          {"1", "no window could be opened (try --headless)"},
-                          {"2", "a bad --keys list, an output file that cannot be written, or a --data folder "
-                                "that cannot be entered"},
-                          {"105 to 109", "an unknown option or a value out of range"},
+                          {"1", "no window could be opened (try --headless), or --replay found a line that "
+                                "differs from the trace"},
+                          {"2", "a bad command line (an unknown option, a value out of range, a bad --keys list), "
+                                "an output file that cannot be written, a --data folder that cannot be entered, or "
+                                "a --replay trace that cannot be read"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({

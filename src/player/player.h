@@ -12,6 +12,9 @@ struct PlayerOptions {
   bool no_sound = false;
   bool setup = false;              // run the interactive set-up
   std::string wav_path;            // headless: write the rendered music here
+  // --replay: drives the status and the sync commands on the virtual clock instead of the
+  // module (called at every advance of the clock, as the music is otherwise).
+  void (*replay_clock)(int64_t old_t, int64_t new_t) = nullptr;
 };
 extern PlayerOptions player_options;
 

@@ -28,6 +28,10 @@ int mixing_rate();
 // handler. With commands_only just the commands (a row kept until a handler was registered).
 // false when the row has commands but no handler is registered yet: they were not raised.
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only);
+// The status the next query answers, and the registered handler (null before one is): the
+// replay (replay.cpp) raises a trace's rows through them.
+void store_status(int position, int row);
+SyncHandler sync_handler();
 
 // Real-time clocks: the audio device (when a backend opens one) or the system clock, and the
 // timer thread that raises rows when they become audible.

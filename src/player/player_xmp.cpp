@@ -12,6 +12,7 @@
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
+#include "player/module_file.h"
 #include "player/player_internal.h"
 #include "player/wav_file.h"
 
@@ -54,10 +55,6 @@ bool next_tick_starts_row() {
   return last.frame + 1 >= last.speed * (1 + delay);
 }
 
-void store_status(int position, int row) {
-  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
-}
-
 // How far the song has come: the order position and the row within its pattern, against the
 // song's length.
 double song_progress() {
@@ -96,18 +93,6 @@ int on_program_end(int status) {
     else wav_discard();
   }
   return wav_failed ? 255 : status;
-}
-
-const char* error_text(int code) {
-  switch (code) {
-    case PLAYER_ERROR_FILE: return "cannot read the module";
-    case PLAYER_ERROR_FORMAT: return "not a valid XM module";
-    case PLAYER_ERROR_LOAD: return "cannot load the module";
-    case PLAYER_ERROR_RATE: return "unsupported mixing rate";
-    case PLAYER_ERROR_START: return "cannot start playback";
-    case PLAYER_ERROR_STATE: return "the player is not playing";
-    default: return "unknown error";
-  }
 }
 
 int fail(int code, const std::string& detail) {
@@ -164,6 +149,12 @@ Tick render_tick() {
 int64_t next_tick_sample() { return rendered; }
 int mixing_rate() { return rate; }
 
+void store_status(int position, int row) {
+  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
+}
+
+SyncHandler sync_handler() { return handler.load(); }
+
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only) {
   if (!commands_only) {
     vclock_inject_keys_by_sample(start_sample, rate);
@@ -216,20 +207,8 @@ void player_describe(std::string& driver, std::string& card, int& port, int& irq
 
 int player_load(const char* path) {
   if (state == State::off || !context) return fail(PLAYER_ERROR_STATE, "the player is not initialised");
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return fail(PLAYER_ERROR_FILE, std::string("cannot open \"") + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool read_failed = std::ferror(in) != 0;
-  const int read_errno = errno;
-  std::fclose(in);
-  if (read_failed)
-    return fail(PLAYER_ERROR_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(read_errno));
-  std::string error;
-  if (!xm_scan(bytes.data(), bytes.size(), scan, error))
-    return fail(PLAYER_ERROR_FORMAT, std::string("\"") + path + "\": " + error);
+  std::string detail;
+  if (const int error = read_module(path, scan, detail); error != PLAYER_OK) return fail(error, detail);
   if (state == State::loaded) xmp_release_module(context);
   const int result = xmp_load_module_from_memory(context, scan.silenced.data(), long(scan.silenced.size()));
   if (result != 0) {
@@ -269,7 +248,7 @@ void player_play() {
       }
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
-    vclock_music_hook = advance_music;
+    vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
     vclock_music_progress = song_progress;
   } else {
     realtime_start();
@@ -328,7 +307,7 @@ void player_close() {
 }
 
 void player_fatal(int code) {
-  std::string text = std::string("retrace: music player: ") + error_text(code);
+  std::string text = std::string("retrace: music player: ") + player_error_text(code);
   if (!error_detail.empty()) text += ": " + error_detail;
   wav_discard();
   player_close();
