@@ -5,11 +5,14 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "demo/command_line.h"
 #include "demo/man_page.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
+  CLI::App app{"retrace-tool: make and inspect the demonstration's data files\n"
+               "Exit status: 0 done, 1 the command failed, 2 a bad command line."};
   app.require_subcommand(1);
+  app.option_defaults()->always_capture_default();
 
   std::string dir, out, archive, in, order, palette;
   std::vector<std::string> names;
@@ -60,7 +63,16 @@ int main(int argc, char** argv) {
   sheet->add_option("OUT", out)->required();
 
   add_man_flag(app, tool_man_page, RETRACE_VERSION);
-  CLI11_PARSE(app, argc, argv);
+  // A first word that is no command: name the commands there are.
+  const std::vector<CLI::App*> commands = app.get_subcommands([](CLI::App*) { return true; });
+  if (argc < 2 || (argv[1][0] != '-' && !find_subcommand(app, argv[1]))) {
+    std::string known;
+    for (const CLI::App* command : commands) known += (known.empty() ? "" : ", ") + command->get_name();
+    if (argc < 2) std::cerr << "retrace-tool: a command is needed: " << known << " (see retrace-tool --help)\n";
+    else std::cerr << "retrace-tool: unknown command \"" << argv[1] << "\"; the commands are " << known << '\n';
+    return EXIT_BAD_COMMAND_LINE;
+  }
+  if (const int status = parse_command_line(app, argc, argv, "retrace-tool"); status >= 0) return status;
   try {
     if (*pack) command_pack(dir, out, order);
     else if (*list) command_list(archive, std::cout);

@@ -12,6 +12,7 @@ struct PlayerOptions {
   bool no_sound = false;
   bool setup = false;              // run the interactive set-up
   std::string wav_path;            // headless: write the rendered music here
+  bool wav_is_temporary = false;   // the WAV is only the video's sound (not named to the user)
 };
 extern PlayerOptions player_options;
 
