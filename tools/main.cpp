@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   std::string dir, out, archive, in, order, palette;
   std::vector<std::string> names;
   int width = 0, height = 0;
-  double scale = 1.0;
+  double scale = 0;
 
   CLI::App* pack = app.add_subcommand("pack", "pack the .pcx and .r3d files of a folder into an archive");
   pack->add_option("DIR", dir, "folder of entries")->required();
@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
   CLI::App* obj2r3d = app.add_subcommand("obj2r3d", "convert a Wavefront OBJ mesh to an R3D object");
   obj2r3d->add_option("IN", in)->required();
   obj2r3d->add_option("OUT", out)->required();
-  obj2r3d->add_option("--scale", scale, "factor applied to the coordinates before rounding");
+  obj2r3d->add_option("--scale", scale, "factor applied to the coordinates before rounding "
+                                        "(default: fit the mesh to the radius of the built-in moog)")
+      ->capture_default_str()->default_str("");
 
   CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
   assets->add_option("DIR", dir)->required();

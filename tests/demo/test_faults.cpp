@@ -49,7 +49,9 @@ TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
   EXPECT_EQ(r.err, "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "
                    "No such file or directory\n"
                    "retrace: vastsong.xm and vastel.dat were looked for in the current folder, "
-                   "/nonexistent/retrace\n");
+                   "/nonexistent/retrace\n"
+                   "retrace: run from build/data, pass --data DIR, or make the built-in content with "
+                   "`retrace-tool assets DIR`\n");
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 
