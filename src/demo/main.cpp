@@ -114,14 +114,14 @@ int main(int argc, char** argv) {
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
   app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
-  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device")->type_name("NAME");
+  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device (default: the system's default output)")->type_name("NAME");
   app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
   app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 48000));
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
-  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
+  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR (default: the current folder, then the data folders)")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
   if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
 

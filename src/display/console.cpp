@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <mutex>
 
 bool console_cp437 = false;
 
@@ -53,6 +54,9 @@ void write_error(const std::string& text) {
 }
 
 bool progress_drawn = false;
+
+// The flow, the window's thread and the player may all print; each print keeps the line state whole.
+std::mutex console_mutex;
 }  // namespace
 
 std::string cp437_to_utf8(const std::string& text) {
@@ -68,6 +72,7 @@ std::string cp437_to_utf8(const std::string& text) {
 }
 
 void console_print(const std::string& cp437_text) {
+  std::lock_guard<std::mutex> lock(console_mutex);
   const std::string out = console_cp437 ? cp437_text : cp437_to_utf8(cp437_text);
   std::fflush(stderr);
   std::fwrite(out.data(), 1, out.size(), stdout);
@@ -78,6 +83,7 @@ void console_print(const std::string& cp437_text) {
 
 void console_print_error(const std::string& text) {
   if (text.empty()) return;
+  std::lock_guard<std::mutex> lock(console_mutex);
   std::fflush(stdout);
   if (mid_line(1)) write_error("\n");
   progress_drawn = false;
@@ -87,6 +93,7 @@ void console_print_error(const std::string& text) {
 void console_error(const std::string& what) { console_print_error("retrace: " + what + "\n"); }
 
 void console_progress(const std::string& line, bool final) {
+  std::lock_guard<std::mutex> lock(console_mutex);
   std::fflush(stdout);
   if (!progress_drawn && mid_line(1)) write_error("\n");
   write_error("\r" + line + (final ? "\n" : ""));
@@ -94,11 +101,14 @@ void console_progress(const std::string& line, bool final) {
 }
 
 void console_end_line() {
+  std::lock_guard<std::mutex> lock(console_mutex);
   std::fflush(stdout);
-  if (console_stderr_is_terminal() && mid_line(1)) write_error("\n");
+  identify();
+  if (lines.stderr_tty && mid_line(1)) write_error("\n");
 }
 
 bool console_stderr_is_terminal() {
+  std::lock_guard<std::mutex> lock(console_mutex);
   identify();
   return lines.stderr_tty;
 }

@@ -164,4 +164,35 @@ TEST_F(Terminal, CaptureOnATerminalShowsGreetingBarSummaryFarewellInOrder) {
   EXPECT_EQ(screen.substr(start.size(), full - start.size()).find('\n'), std::string::npos);
 }
 
+// retrace-tool: 2 for every bad command line, an unknown command answered with the commands;
+// 1 for a command that fails.
+TEST(ToolCommandLine, StatusesAndMessages) {
+  const fs::path dir = fs::path(RETRACE_BINARY_DIR) / "test-files" / "retrace_tool_command_line";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string commands = "pack, list, extract, pcx2png, png2pcx, obj2r3d, assets, random, icon, sheet";
+  struct Case {
+    const char* args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"", 2, "retrace-tool: a command is needed: " + commands + " (see retrace-tool --help)\n"},
+      {"unpack x.dat", 2, "retrace-tool: unknown command \"unpack\"; the commands are " + commands + "\n"},
+      {"pack", 2, "retrace-tool: DIR is required (see retrace-tool --help)\n"},
+      {"obj2r3d a.obj b.r3d --scale", 2, "retrace-tool: --scale: the value is missing (see retrace-tool --help)\n"},
+      {"list a.dat --bogus", 2,
+       "retrace-tool: The following argument was not expected: --bogus (see retrace-tool --help)\n"},
+      {"list missing.dat", 1, "retrace-tool: cannot open missing.dat\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int status = status_of("cd '" + dir.string() + "' && '" + bin + "/retrace-tool' " + c.args +
+                                 " >out.txt 2>err.txt");
+    EXPECT_EQ(status, c.status);
+    EXPECT_EQ(read_file(dir / "out.txt"), "");
+    EXPECT_EQ(read_file(dir / "err.txt"), c.err);
+  }
+}
+
 }  // namespace
