@@ -24,12 +24,8 @@ class Faults : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
-    if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
-      GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
-          ("retrace_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (!have_content()) GTEST_SKIP() << "no built-in content in " << data;
+    dir = fresh_test_folder("retrace_faults_");
   }
   void copy_content() {
     fs::copy_file(data + "/vastsong.xm", dir / "vastsong.xm", fs::copy_options::overwrite_existing);

@@ -27,12 +27,8 @@ class Terminal : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
-    if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
-      GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
-          ("retrace_terminal_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (!have_content()) GTEST_SKIP() << "no built-in content in " << data;
+    dir = fresh_test_folder("retrace_terminal_");
   }
 };
 
@@ -167,9 +163,7 @@ TEST_F(Terminal, CaptureOnATerminalShowsGreetingBarSummaryFarewellInOrder) {
 // retrace-tool: 2 for every bad command line, an unknown command answered with the commands;
 // 1 for a command that fails.
 TEST(ToolCommandLine, StatusesAndMessages) {
-  const fs::path dir = fs::path(RETRACE_BINARY_DIR) / "test-files" / "retrace_tool_command_line";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = fresh_test_folder("retrace_tool_");
   const std::string commands = "pack, list, extract, pcx2png, png2pcx, obj2r3d, assets, random, icon, sheet";
   struct Case {
     const char* args;
