@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
   CLI::App app{"retrace: the demonstration on today's desktop.\n"
                "With no options it plays in a window with sound; --version names the data folder.\n"
                "Exit status: 0 played to the end, 255 ended early (Esc, window closed, Ctrl+C) or failed while\n"
-               "running, 2 a bad command line, 1 no display or no audio device list."};
+               "running, 2 a bad command line, 1 no display, no audio device list or no ffmpeg for --video."};
   app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", [] {
     data_search = find_data_here();
@@ -176,9 +176,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: cannot write the frame dump \"%s\"\n", dump_path.c_str());
     return 2;
   }
+  // The paths are fine by now: what fails here is the platform (no ffmpeg, or it cannot start).
   if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   if (data_dir.empty()) select_data_folder();
   else hud_set_data_folder(absolute(data_dir));

@@ -93,7 +93,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                                 "list, an output path whose folder is missing or not writable, an unknown video "
                                 "extension, a --data folder that cannot be entered"},
                           {"1", "a platform failure before the start: no window could be opened (try "
-                                "--headless), no audio device list"},
+                                "--headless), no audio device list, no ffmpeg for --video"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({
