@@ -15,8 +15,11 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Esc (status 255) is the usual way to stop it: one line with the status instead of make's banner.
 run: build
-	cd $(BUILD)/data && ../retrace $(ARGS)
+	@cd $(BUILD)/data && ../retrace $(ARGS); status=$$?; \
+	if [ $$status -eq 255 ]; then echo "retrace ended early (exit status 255)"; \
+	elif [ $$status -ne 0 ]; then exit $$status; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)

@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "demo/command_line.h"
 #include "demo/data_search.h"
 #include "demo/demo.h"
 #include "demo/man_page.h"
+#include "demo/output_paths.h"
 #include "display/capture.h"
 #include "display/console.h"
 #include "display/trace.h"
@@ -84,8 +86,11 @@ void flow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"retrace: the demonstration, as it was, on today's desktop.\n"
-               "With no options it plays in a window with sound; --version names the data folder."};
+  CLI::App app{"retrace: the demonstration on today's desktop.\n"
+               "With no options it plays in a window with sound; --version names the data folder.\n"
+               "Exit status: 0 played to the end, 255 ended early (Esc, window closed, Ctrl+C) or failed while\n"
+               "running, 2 a bad command line, 1 no display, no audio device list or no ffmpeg for --video."};
+  app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", [] {
     data_search = find_data_here();
     return std::string("retrace ") + RETRACE_VERSION + "\n" + data_search_summary(data_search);
@@ -102,7 +107,7 @@ int main(int argc, char** argv) {
                  "frame and palette upload is compared with it (exit 0 all matched, 1 a difference)")
       ->type_name("TRACE");
   app.add_option("--trace", trace_path, "Write one line per display/music event to FILE")->type_name("FILE");
-  app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE")->type_name("FILE");
+  app.add_option("--dump-frames", dump_path, "Write every presented frame and its colour table to FILE (replaced, not appended)")->type_name("FILE");
   app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")")->type_name("LIST");
   app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)")->type_name("FILE");
   app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR")->type_name("DIR");
@@ -114,21 +119,16 @@ int main(int argc, char** argv) {
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
   app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
-  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device")->type_name("NAME");
+  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device (default: the system's default output)")->type_name("NAME");
   app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
   app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 48000));
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
-  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
+  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR (default: the current folder, then the data folders)")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    // --help and --version end here with 0; a bad command line with 2.
-    return app.exit(e) == 0 ? 0 : 2;
-  }
+  if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;
@@ -155,6 +155,24 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");
     return 2;
   }
+  // Output paths are checked before anything is printed, opened or started; each output option
+  // is one row.
+  const std::vector<std::string> video_extensions{".mp4", ".mkv"};
+  if (!video_path.empty() && !has_extension(video_path, video_extensions)) {
+    std::fprintf(stderr, "retrace: --video %s: the file name must end in .mp4 or .mkv\n", video_path.c_str());
+    return 2;
+  }
+  const std::vector<OutputPath> output_paths{
+      {"--trace", &trace_path, OutputKind::file},
+      {"--dump-frames", &dump_path, OutputKind::file},
+      {"--video", &video_path, OutputKind::file},
+      {"--wav", &player_options.wav_path, OutputKind::file},
+      {"--png-dir", &png_dir, OutputKind::folder},
+  };
+  if (const std::string problem = check_output_paths(output_paths); !problem.empty()) {
+    std::fprintf(stderr, "retrace: %s\n", problem.c_str());
+    return 2;
+  }
   // Every path of the command line is taken relative to where the program was started.
   CaptureOptions capture;
   capture.video_path = absolute(video_path);
@@ -164,7 +182,7 @@ int main(int argc, char** argv) {
   player_options.wav_path = absolute(player_options.wav_path);
   if (!video_path.empty() && player_options.wav_path.empty()) {
     player_options.wav_path = capture.video_path + ".audio.part.wav";
-    capture.wav_is_temporary = true;
+    player_options.wav_is_temporary = capture.wav_is_temporary = true;
   }
   capture.wav_path = player_options.wav_path;
   if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
@@ -175,9 +193,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: cannot write the frame dump \"%s\"\n", dump_path.c_str());
     return 2;
   }
+  // The paths are fine by now: what fails here is the platform (no ffmpeg, or it cannot start).
   if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   if (data_dir.empty()) select_data_folder();
   else hud_set_data_folder(absolute(data_dir));
@@ -185,6 +204,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
     return 2;
   }
+  hint_missing_data_at_end();
   if (headless) {
     close_on_interrupt_signals();
     flow();

@@ -86,13 +86,16 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   page.after_options.push_back(
       {"EXIT STATUS", table({
                           {"0", "the demonstration played to its end (or --help, --version)"},
-                          {"255", "Esc, the window closed, Ctrl+C, a data file missing or damaged, or a music "
-                                  "player failure"},
-                          {"1", "no window could be opened (try --headless), or --replay found a line that "
-                                "differs from the trace"},
-                          {"2", "a bad command line (an unknown option, a value out of range, a bad --keys list), "
-                                "an output file that cannot be written, a --data folder that cannot be entered, or "
-                                "a --replay trace that cannot be read"},
+                          {"255", "ended early (Esc, the window closed, Ctrl+C) or failed while running: a data "
+                                  "file missing or damaged, a music player failure, an output that could not be "
+                                  "written"},
+                          {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
+                                "list, an output path whose folder is missing or not writable, an unknown video "
+                                "extension, a --data folder that cannot be entered, a --replay trace that cannot "
+                                "be read"},
+                          {"1", "a platform failure before the start: no window could be opened (try "
+                                "--headless), no audio device list, no ffmpeg for --video; or --replay found a "
+                                "line that differs from the trace"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({
@@ -123,7 +126,7 @@ std::string tool_man_page(const CLI::App& app, const std::string& version) {
       {"EXIT STATUS", table({
                           {"0", "the command did its work"},
                           {"1", "it failed; the reason is on standard error"},
-                          {"105 to 109", "an unknown command or option, or a missing argument"},
+                          {"2", "a bad command line: an unknown command or option, a missing argument or value"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({

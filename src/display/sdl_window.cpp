@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "display/console.h"
 #include "display/keyboard.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
@@ -69,11 +70,11 @@ void save_screenshot() {
   render_rgb(pic, table, w, h, rgb);
   const std::string name = next_screenshot_name(".");
   if (name.empty()) {
-    std::fprintf(stderr, "retrace: no free screenshot name left in the current folder\n");
+    console_error("no free screenshot name left in the current folder");
   } else if (!save_png_file(name, rgb.data(), w, h)) {
-    std::fprintf(stderr, "retrace: cannot save a screenshot in the current folder\n");
+    console_error("cannot save a screenshot in the current folder");
   } else {
-    std::fprintf(stderr, "retrace: screenshot saved as %s\n", name.c_str());
+    console_error("screenshot saved as " + name);
   }
 }
 
@@ -234,8 +235,7 @@ void window_close() {
 int run_window(const WindowOptions& options, void (*flow)()) {
   std::string error;
   if (!window_open(options, error)) {
-    std::fprintf(stderr, "retrace: cannot open a window: %s; use --headless to run without a display\n",
-                 error.c_str());
+    console_error("cannot open a window: " + error + "; use --headless to run without a display");
     return 1;
   }
   main_thread = std::this_thread::get_id();

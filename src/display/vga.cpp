@@ -1,3 +1,4 @@
+#include "display/console.h"
 #include "display/vga.h"
 
 #include <cstdio>
@@ -80,7 +81,7 @@ void present_frame(const uint8_t* frame) {
     if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
   }
   if (!dump_frame(frame, table)) {
-    std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
+    console_error("cannot write the frame dump (disk full?)");
     end_program(255);
   }
   if (present_probe) present_probe(false);

@@ -29,6 +29,7 @@ State state = State::off;
 XmScan scan;
 std::string error_detail;
 std::string driver_name, device_name;
+bool mixing = false;   // the music is mixed (headless, or a device plays it)
 bool realtime_running = false;
 
 std::atomic<SyncHandler> handler{nullptr};
@@ -189,18 +190,26 @@ void player_init() {
     player_fatal(PLAYER_ERROR_START);
   }
   if (headless) {
-    driver_name = "retrace virtual clock";
-    device_name = player_options.wav_path.empty() ? "rendered in memory" : "rendered to " + player_options.wav_path;
+    driver_name = "virtual clock";
+    mixing = true;
+    if (player_options.wav_path.empty()) device_name = "no sound device, rendered in memory";
+    else if (player_options.wav_is_temporary) device_name = "no sound device, rendered for the video";
+    else device_name = "no sound device, rendered to " + player_options.wav_path;
   } else {
     std::string warning;
-    if (!realtime_open(driver_name, device_name, warning))
-      console_print_error("retrace: " + warning + ": playing silently on the system clock\n");
+    mixing = realtime_open(driver_name, device_name, warning);
+    if (!mixing)
+      console_error(warning + ": playing silently on the system clock");
   }
   state = State::initialised;
 }
 
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma) {
+  static const char* const interpolation[] = {"nearest", "linear", "spline"};
   driver = driver_name;
+  if (mixing)
+    driver += ", " + std::to_string(rate) + " Hz, " + interpolation[std::clamp(player_options.interpolation, 0, 2)] +
+              " interpolation";
   card = device_name;
   port = irq = dma = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "display/console.h"
 #include "display/steady_time.h"
 #include "player/player_internal.h"
 
@@ -91,7 +92,7 @@ void audio_close() {
 int player_list_devices() {
   std::string error;
   if (!init_audio(error)) {
-    std::fprintf(stderr, "retrace: no audio output: %s\n", error.c_str());
+    console_error("no audio output: " + error);
     return 1;
   }
   const std::vector<std::string> names = audio_list_devices();
