@@ -25,8 +25,6 @@ inline int32_t div32(int32_t a, int32_t b) {
   return a / b;
 }
 
-}  // namespace
-
 // The six edge tables; either the object's own or a band's private copy of its rows, so that
 // threads drawing neighbouring bands never write the same cache line.
 struct EdgeTables {
