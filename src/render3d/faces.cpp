@@ -1,12 +1,17 @@
 // Back-face selection and the depth ordering of the selected faces.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "render3d/render.h"
+#include "render3d/thread_pool.h"
 
-void select_faces(Object3D& object) {
-  object.draw_count = 0;
-  for (int32_t f = 0; f < object.face_count; ++f) {
+namespace {
+
+// Appends the front faces of from .. to-1 to list, in face order; returns how many.
+int32_t select_range(Object3D& object, int32_t from, int32_t to, int32_t* list) {
+  int32_t count = 0;
+  for (int32_t f = from; f < to; ++f) {
     const Face3D& face = object.faces[f];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];
     const Vertex3D& b = object.vertices[face.vertex_index[1]];
@@ -18,11 +23,40 @@ void select_faces(Object3D& object) {
     const uint32_t acy = uint32_t(c.screen_y) - uint32_t(a.screen_y);
     const int32_t cross = static_cast<int32_t>(abx * acy - acx * aby);
     if (cross < 0) {
-      object.draw_list[object.draw_count++] = f;
+      list[count++] = f;
       object.depth_key[f] =
           static_cast<int32_t>(uint32_t(a.view_z) + uint32_t(b.view_z) + uint32_t(c.view_z));
     }
   }
+  return count;
+}
+
+constexpr int32_t SELECT_CHUNK = 512;
+int32_t chunk_selected[MAX_FACES];  // chunk c's faces at c * SELECT_CHUNK onwards
+int32_t chunk_count[(MAX_FACES + SELECT_CHUNK - 1) / SELECT_CHUNK];
+
+}  // namespace
+
+void select_faces(Object3D& object) {
+  const int32_t n = object.face_count;
+  if (pool_threads() == 1 || n < 2 * SELECT_CHUNK) {
+    object.draw_count = select_range(object, 0, n, object.draw_list);
+    return;
+  }
+  // Each chunk selects into its own part of a scratch list; joined in chunk order, the list is
+  // the one a single pass makes.
+  const int32_t chunks = (n + SELECT_CHUNK - 1) / SELECT_CHUNK;
+  pool_for(chunks, [&](int32_t c) {
+    const int32_t from = c * SELECT_CHUNK;
+    chunk_count[c] = select_range(object, from, std::min(n, from + SELECT_CHUNK), chunk_selected + from);
+  });
+  int32_t count = 0;
+  for (int32_t c = 0; c < chunks; ++c) {
+    std::copy(chunk_selected + c * SELECT_CHUNK, chunk_selected + c * SELECT_CHUNK + chunk_count[c],
+              object.draw_list + count);
+    count += chunk_count[c];
+  }
+  object.draw_count = count;
 }
 
 namespace {
@@ -57,12 +91,62 @@ void sort_range(int32_t lo, int32_t hi) {
   }
 }
 
+// One partition step of sort_range on keyed[lo..hi]: the left part is lo .. j, the right part
+// i .. hi (either may be empty).
+void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
+  i = lo;
+  j = hi;
+  const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
+  while (i <= j) {
+    while (keyed[i].key < pivot) ++i;
+    while (keyed[j].key > pivot) --j;
+    if (i <= j) {
+      std::swap(keyed[i], keyed[j]);
+      ++i;
+      --j;
+    }
+  }
+}
+
+// Ranges left to sort after the first partitions; disjoint, so they sort independently and in
+// any order to exactly the result of one recursive pass.
+struct Range {
+  int32_t lo, hi;
+};
+constexpr int SPLIT_DEPTH = 4;
+constexpr int32_t MIN_SPLIT = 256;
+Range pending[1 << SPLIT_DEPTH];
+int pending_count = 0;
+
+void split_range(int32_t lo, int32_t hi, int depth) {
+  if (depth == 0 || hi - lo < MIN_SPLIT) {
+    pending[pending_count++] = {lo, hi};
+    return;
+  }
+  int32_t i, j;
+  partition(lo, hi, i, j);
+  if (lo < j) split_range(lo, j, depth - 1);
+  if (i < hi) split_range(i, hi, depth - 1);
+}
+
 }  // namespace
 
 void sort_faces(Object3D& object) {
   const int32_t n = object.draw_count;
   if (n <= 1) return;
   for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
-  sort_range(0, n - 1);
+  const int threads = pool_threads();
+  if (threads == 1 || n < 2 * MIN_SPLIT) {
+    sort_range(0, n - 1);
+  } else {
+    pending_count = 0;
+    int depth = 1;
+    while ((1 << depth) < 2 * threads && depth < SPLIT_DEPTH) ++depth;
+    split_range(0, n - 1, depth);
+    // Largest first, so that the last ones to finish are small.
+    std::sort(pending, pending + pending_count,
+              [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
+    pool_for(pending_count, [](int32_t r) { sort_range(pending[r].lo, pending[r].hi); });
+  }
   for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
 }

@@ -30,7 +30,8 @@ std::atomic<int32_t> done{0};
 std::atomic<PoolTask> batch_task{nullptr};
 std::atomic<void*> batch_context{nullptr};
 std::atomic<int32_t> sleepers{0};
-int thread_count = 1;
+int thread_count = 1;     // threads taking part, the caller included
+int workers_started = 0;  // never stopped; with a smaller count they may still take tasks
 
 // Frames follow each other within a fraction of a millisecond in a headless run, so a worker
 // spins that long before it sleeps; in real time it sleeps between frames.
@@ -82,8 +83,9 @@ int default_thread_count() {
 }
 
 void pool_start(int threads) {
+  if (threads < 1) threads = 1;
   if (threads > MAX_POOL_THREADS) threads = MAX_POOL_THREADS;
-  for (; thread_count < threads; ++thread_count) {
+  for (; workers_started < threads - 1; ++workers_started) {
     try {
       std::thread(worker).detach();
     } catch (const std::exception&) {
@@ -91,6 +93,7 @@ void pool_start(int threads) {
       std::exit(2);
     }
   }
+  thread_count = threads;
 }
 
 int pool_threads() { return thread_count; }

@@ -8,9 +8,10 @@ inline constexpr int MAX_POOL_THREADS = 64;
 // The cores this process may run on, at most 8: the default of --threads.
 int default_thread_count();
 
-// Starts the pool with this many threads in all, the caller included (1 = no workers, every
-// batch runs on the calling thread). Called once, before the first frame; later calls only
-// grow the pool. Fatal (a clear message and exit status 2) when threads cannot be started.
+// Makes batches use this many threads in all, the caller included (1: every batch runs on the
+// calling thread), starting workers as needed; workers are started once and never stopped.
+// Call it between frames, never during a batch. Fatal (a clear message and exit status 2) when
+// threads cannot be started.
 void pool_start(int threads);
 
 // Threads taking part in a batch, the caller included; 1 until pool_start.
