@@ -120,8 +120,12 @@ void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua
     v += skipped * v_step;
     xa = 0;
   }
-  span_loop(object.render_target + row * FRAME_WIDTH + xa, object.texture, u, v, u_step, v_step, xb - xa + 1,
-            FRAME_WIDTH - xa);
+  uint8_t* out = object.render_target + row * FRAME_WIDTH + xa;
+  if (span_loop == span_portable) {
+    span_portable_inline(out, object.texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
+  } else {
+    span_loop(out, object.texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
+  }
 }
 
 namespace {
@@ -191,6 +195,23 @@ void draw_faces(Object3D& object) {
   // Farthest (largest key, last in the list) first; nearer faces overwrite it. Triangles with a
   // corner behind the viewer get an empty row range.
   const int32_t n = object.draw_count;
+  const int threads = pool_threads();
+  if (threads == 1 || n < MIN_BAND_TRIANGLES) {
+    const EdgeTables tables = tables_of(object);
+    for (int32_t p = n - 1; p >= 0; --p) {
+      const Face3D& face = object.faces[object.draw_list[p]];
+      const Vertex3D& a = object.vertices[face.vertex_index[0]];
+      const Vertex3D& b = object.vertices[face.vertex_index[1]];
+      const Vertex3D& c = object.vertices[face.vertex_index[2]];
+      if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) continue;
+      const uint8_t* t = face.tex_uv;
+      draw_triangle_rows(object, tables,
+                         band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y, t[0],
+                                       t[1], t[2], t[3], t[4], t[5]),
+                         1, EDGE_ROWS);
+    }
+    return;
+  }
   for (int32_t q = 0; q < n; ++q) {
     const Face3D& face = object.faces[object.draw_list[n - 1 - q]];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];
@@ -200,11 +221,6 @@ void draw_faces(Object3D& object) {
     band_triangles[q] = band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y,
                                       t[0], t[1], t[2], t[3], t[4], t[5]);
     if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) band_triangles[q].bottom = 0;
-  }
-  const int threads = pool_threads();
-  if (threads == 1 || n < MIN_BAND_TRIANGLES) {
-    draw_band_triangles(object, tables_of(object), n, 1, EDGE_ROWS);
-    return;
   }
   RowBands bands;
   split_rows(band_triangles, n, BANDS_PER_THREAD * threads, bands);

@@ -4,14 +4,8 @@
 #include <initializer_list>
 
 void span_portable(uint8_t* out, const uint8_t* texture, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                   int32_t count, int32_t) {
-  // Row (v >> 8) mod 256 is v & 0xFF00 as a row offset; the column is masked the same way, so
-  // no input reads outside the texture.
-  for (int32_t x = 0; x < count; ++x) {
-    out[x] = texture[(v & 0xFF00u) | ((u >> 8) & 0xFFu)];
-    u += du;
-    v += dv;
-  }
+                   int32_t count, int32_t room) {
+  span_portable_inline(out, texture, u, v, du, dv, count, room);
 }
 
 bool span_variant_supported(SpanVariant variant) {
@@ -32,7 +26,6 @@ bool span_variant_supported(SpanVariant variant) {
 
 SpanVariant best_span_variant() {
   if (span_variant_supported(SpanVariant::avx512)) return SpanVariant::avx512;
-  if (span_variant_supported(SpanVariant::avx2)) return SpanVariant::avx2;
   return SpanVariant::portable;
 }
 
