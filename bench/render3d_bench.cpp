@@ -99,6 +99,16 @@ void BM_span(benchmark::State& state) {
 
 }  // namespace
 
+// One hand-off of a batch of empty tasks to the pool and back: the fixed cost of each parallel
+// stage of a frame.
+void BM_pool_handoff(benchmark::State& state) {
+  pool_start(int(state.range(0)));
+  const int32_t tasks = int32_t(state.range(0)) * 2;
+  for (auto _ : state) pool_for(tasks, [](int32_t i) { benchmark::DoNotOptimize(i); });
+  pool_start(1);
+}
+
+BENCHMARK(BM_pool_handoff)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8);
 BENCHMARK(BM_render_object)
     ->ArgNames({"segments", "rings", "threads"})
     ->ArgsProduct({{10}, {5}, {1}})

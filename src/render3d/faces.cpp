@@ -31,7 +31,9 @@ int32_t select_range(Object3D& object, int32_t from, int32_t to, int32_t* list) 
   return count;
 }
 
+// Selection is shared out only for large objects: below that it takes a few microseconds.
 constexpr int32_t SELECT_CHUNK = 512;
+constexpr int32_t MIN_PARALLEL_SELECT = 4096;
 int32_t chunk_selected[MAX_FACES];  // chunk c's faces at c * SELECT_CHUNK onwards
 int32_t chunk_count[(MAX_FACES + SELECT_CHUNK - 1) / SELECT_CHUNK];
 
@@ -39,7 +41,7 @@ int32_t chunk_count[(MAX_FACES + SELECT_CHUNK - 1) / SELECT_CHUNK];
 
 void select_faces(Object3D& object) {
   const int32_t n = object.face_count;
-  if (pool_threads() == 1 || n < 2 * SELECT_CHUNK) {
+  if (pool_threads() == 1 || n < MIN_PARALLEL_SELECT) {
     object.draw_count = select_range(object, 0, n, object.draw_list);
     return;
   }
@@ -114,7 +116,8 @@ struct Range {
   int32_t lo, hi;
 };
 constexpr int SPLIT_DEPTH = 4;
-constexpr int32_t MIN_SPLIT = 256;
+constexpr int32_t MIN_SPLIT = 256;  // smaller ranges are not split further
+constexpr int32_t MIN_PARALLEL_SORT = 1024;
 Range pending[1 << SPLIT_DEPTH];
 int pending_count = 0;
 
@@ -136,7 +139,7 @@ void sort_faces(Object3D& object) {
   if (n <= 1) return;
   for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
   const int threads = pool_threads();
-  if (threads == 1 || n < 2 * MIN_SPLIT) {
+  if (threads == 1 || n < MIN_PARALLEL_SORT) {
     sort_range(0, n - 1);
   } else {
     pending_count = 0;

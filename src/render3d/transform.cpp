@@ -45,11 +45,13 @@ inline int32_t env_coord(float n) {
 
 // Runs body(from, to) over 0 .. count-1, in chunks on the pool when there is enough work: the
 // per-vertex and per-face stages write only their own records, so any split gives the same result.
-constexpr int32_t CHUNK = 256;
+// Below a few thousand records a stage takes a few microseconds, less than sharing it costs.
+constexpr int32_t CHUNK = 512;
+constexpr int32_t MIN_PARALLEL = 2048;
 
 template <typename F>
 void for_chunks(int32_t count, F&& body) {
-  if (pool_threads() == 1 || count < 2 * CHUNK) {
+  if (pool_threads() == 1 || count < MIN_PARALLEL) {
     body(0, count);
     return;
   }
