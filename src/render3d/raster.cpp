@@ -25,24 +25,35 @@ inline int32_t div32(int32_t a, int32_t b) {
   return a / b;
 }
 
-// The six edge tables; either the object's own or a band's private copy of its rows, so that
-// threads drawing neighbouring bands never write the same cache line.
-struct EdgeTables {
-  int32_t* first_x;
-  int32_t* second_x;
-  int32_t* first_u;
-  int32_t* first_v;
-  int32_t* second_u;
-  int32_t* second_v;
+// The edge tables of one row, both crossings side by side, so that the slot a crossing goes to
+// is an index rather than a branch. The rasteriser works on such a copy of the object's six
+// tables (on a band's rows only, with several threads, so that neighbouring bands never write
+// the same cache line) and copies it back when done.
+struct EdgeRow {
+  int32_t x[2], u[2], v[2];
 };
 
-inline EdgeTables tables_of(Object3D& object) {
-  return {object.edge_first_x, object.edge_second_x, object.edge_first_u,
-          object.edge_first_v, object.edge_second_u, object.edge_second_v};
+void load_rows(const Object3D& object, EdgeRow* rows, int32_t lo, int32_t hi) {
+  for (int32_t r = lo; r < hi; ++r) {
+    rows[r] = {{object.edge_first_x[r], object.edge_second_x[r]},
+               {object.edge_first_u[r], object.edge_second_u[r]},
+               {object.edge_first_v[r], object.edge_second_v[r]}};
+  }
+}
+
+void store_rows(Object3D& object, const EdgeRow* rows, int32_t lo, int32_t hi) {
+  for (int32_t r = lo; r < hi; ++r) {
+    object.edge_first_x[r] = rows[r].x[0];
+    object.edge_second_x[r] = rows[r].x[1];
+    object.edge_first_u[r] = rows[r].u[0];
+    object.edge_second_u[r] = rows[r].u[1];
+    object.edge_first_v[r] = rows[r].v[0];
+    object.edge_second_v[r] = rows[r].v[1];
+  }
 }
 
 // scan_edge restricted to rows lo .. hi-1 (within 1 .. 199).
-inline void scan_edge_rows(const EdgeTables& e, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua,
+inline void scan_edge_rows(EdgeRow* rows, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua,
                            int32_t va, int32_t ub, int32_t vb, int32_t lo, int32_t hi) {
   if (ya == yb) return;
   if (ya > yb) {
@@ -72,15 +83,12 @@ inline void scan_edge_rows(const EdgeTables& e, int32_t xa, int32_t ya, int32_t 
     const int32_t X = static_cast<int32_t>(x) >> 16;  // arithmetic shifts round toward -inf
     const int32_t U = static_cast<int32_t>(u) >> 8;
     const int32_t V = static_cast<int32_t>(v) >> 8;
-    if (e.first_x[y] == NO_CROSSING) {
-      e.first_x[y] = X;
-      e.first_u[y] = U;
-      e.first_v[y] = V;
-    } else {
-      e.second_x[y] = X;
-      e.second_u[y] = U;
-      e.second_v[y] = V;
-    }
+    // The first crossing of the row goes to slot 0, any later one to slot 1.
+    EdgeRow& row = rows[y];
+    const int slot = row.x[0] != NO_CROSSING;
+    row.x[slot] = X;
+    row.u[slot] = U;
+    row.v[slot] = V;
     x += x_step;
     u += u_step;
     v += v_step;
@@ -91,7 +99,10 @@ inline void scan_edge_rows(const EdgeTables& e, int32_t xa, int32_t ya, int32_t 
 
 void scan_edge(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua,
                int32_t va, int32_t ub, int32_t vb) {
-  scan_edge_rows(tables_of(object), xa, ya, xb, yb, ua, va, ub, vb, 1, EDGE_ROWS);
+  EdgeRow rows[EDGE_ROWS];
+  load_rows(object, rows, 1, EDGE_ROWS);
+  scan_edge_rows(rows, xa, ya, xb, yb, ua, va, ub, vb, 1, EDGE_ROWS);
+  store_rows(object, rows, 1, EDGE_ROWS);
 }
 
 void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua, int32_t va,
@@ -130,20 +141,20 @@ void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua
 
 namespace {
 
-inline void draw_triangle_rows(Object3D& object, const EdgeTables& e, const BandTriangle& t, int32_t lo,
+inline void draw_triangle_rows(Object3D& object, EdgeRow* rows, const BandTriangle& t, int32_t lo,
                                int32_t hi) {
   // Only the x tables are reset (the u, v tables keep earlier values), and only on the rows the
   // edges can record: rows outside the triangle are neither written nor read for it.
   const int32_t top = std::max(t.top, lo);
   const int32_t bottom = std::min(t.bottom, hi);
   if (top >= bottom) return;
-  std::fill(e.first_x + top, e.first_x + bottom, NO_CROSSING);
-  std::fill(e.second_x + top, e.second_x + bottom, NO_CROSSING);
-  scan_edge_rows(e, t.x[0], t.y[0], t.x[1], t.y[1], t.uv[0], t.uv[1], t.uv[2], t.uv[3], top, bottom);
-  scan_edge_rows(e, t.x[1], t.y[1], t.x[2], t.y[2], t.uv[2], t.uv[3], t.uv[4], t.uv[5], top, bottom);
-  scan_edge_rows(e, t.x[2], t.y[2], t.x[0], t.y[0], t.uv[4], t.uv[5], t.uv[0], t.uv[1], top, bottom);
+  for (int32_t r = top; r < bottom; ++r) rows[r].x[0] = rows[r].x[1] = NO_CROSSING;
+  scan_edge_rows(rows, t.x[0], t.y[0], t.x[1], t.y[1], t.uv[0], t.uv[1], t.uv[2], t.uv[3], top, bottom);
+  scan_edge_rows(rows, t.x[1], t.y[1], t.x[2], t.y[2], t.uv[2], t.uv[3], t.uv[4], t.uv[5], top, bottom);
+  scan_edge_rows(rows, t.x[2], t.y[2], t.x[0], t.y[0], t.uv[4], t.uv[5], t.uv[0], t.uv[1], top, bottom);
   for (int32_t r = top; r < bottom; ++r) {
-    fill_span(object, e.first_x[r], e.second_x[r], r, e.first_u[r], e.first_v[r], e.second_u[r], e.second_v[r]);
+    const EdgeRow& e = rows[r];
+    fill_span(object, e.x[0], e.x[1], r, e.u[0], e.v[0], e.u[1], e.v[1]);
   }
 }
 
@@ -160,32 +171,33 @@ inline BandTriangle band_triangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb
 void draw_textured_triangle(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
                             int32_t xc, int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb,
                             int32_t uc, int32_t vc) {
-  draw_triangle_rows(object, tables_of(object), band_triangle(xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc), 1,
-                     EDGE_ROWS);
+  const BandTriangle t = band_triangle(xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc);
+  if (t.top >= t.bottom) return;
+  EdgeRow rows[EDGE_ROWS];
+  load_rows(object, rows, t.top, t.bottom);
+  draw_triangle_rows(object, rows, t, 1, EDGE_ROWS);
+  store_rows(object, rows, t.top, t.bottom);
 }
 
 namespace {
 
 BandTriangle band_triangles[MAX_FACES];
 
-void draw_band_triangles(Object3D& object, const EdgeTables& e, int32_t count, int32_t lo, int32_t hi) {
+void draw_band_triangles(Object3D& object, EdgeRow* rows, int32_t count, int32_t lo, int32_t hi) {
   for (int32_t q = 0; q < count; ++q) {
     const BandTriangle& t = band_triangles[q];
     if (t.bottom <= lo || t.top >= hi) continue;
-    draw_triangle_rows(object, e, t, lo, hi);
+    draw_triangle_rows(object, rows, t, lo, hi);
   }
 }
 
-// A band on a worker: its rows of the object's tables are copied in, used and copied back, so
-// every row carries the same values from triangle to triangle and frame to frame as in one pass.
-void draw_band_privately(Object3D& object, int32_t count, int32_t lo, int32_t hi) {
-  alignas(64) int32_t rows[6][EDGE_ROWS];
-  const EdgeTables shared = tables_of(object);
-  int32_t* const from[6] = {shared.first_x, shared.second_x, shared.first_u,
-                            shared.first_v, shared.second_u, shared.second_v};
-  for (int k = 0; k < 6; ++k) std::copy(from[k] + lo, from[k] + hi, rows[k] + lo);
-  draw_band_triangles(object, {rows[0], rows[1], rows[2], rows[3], rows[4], rows[5]}, count, lo, hi);
-  for (int k = 0; k < 6; ++k) std::copy(rows[k] + lo, rows[k] + hi, from[k] + lo);
+// One band: its rows of the object's tables are copied in, used and copied back, so every row
+// carries the same values from triangle to triangle and frame to frame as in one pass.
+void draw_band(Object3D& object, int32_t count, int32_t lo, int32_t hi) {
+  EdgeRow rows[EDGE_ROWS];
+  load_rows(object, rows, lo, hi);
+  draw_band_triangles(object, rows, count, lo, hi);
+  store_rows(object, rows, lo, hi);
 }
 
 }  // namespace
@@ -197,7 +209,8 @@ void draw_faces(Object3D& object) {
   const int32_t n = object.draw_count;
   const int threads = pool_threads();
   if (threads == 1 || n < MIN_BAND_TRIANGLES) {
-    const EdgeTables tables = tables_of(object);
+    EdgeRow rows[EDGE_ROWS];
+    load_rows(object, rows, 1, EDGE_ROWS);
     for (int32_t p = n - 1; p >= 0; --p) {
       const Face3D& face = object.faces[object.draw_list[p]];
       const Vertex3D& a = object.vertices[face.vertex_index[0]];
@@ -205,11 +218,12 @@ void draw_faces(Object3D& object) {
       const Vertex3D& c = object.vertices[face.vertex_index[2]];
       if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) continue;
       const uint8_t* t = face.tex_uv;
-      draw_triangle_rows(object, tables,
+      draw_triangle_rows(object, rows,
                          band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y, t[0],
                                        t[1], t[2], t[3], t[4], t[5]),
                          1, EDGE_ROWS);
     }
+    store_rows(object, rows, 1, EDGE_ROWS);
     return;
   }
   for (int32_t q = 0; q < n; ++q) {
@@ -224,5 +238,5 @@ void draw_faces(Object3D& object) {
   }
   RowBands bands;
   split_rows(band_triangles, n, BANDS_PER_THREAD * threads, bands);
-  pool_for(bands.count, [&](int32_t b) { draw_band_privately(object, n, bands.first_row[b], bands.first_row[b + 1]); });
+  pool_for(bands.count, [&](int32_t b) { draw_band(object, n, bands.first_row[b], bands.first_row[b + 1]); });
 }
