@@ -109,11 +109,12 @@ void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua
                int32_t ub, int32_t vb) {
   if (xa == xb) return;
   if (row < 0 || row >= EDGE_ROWS) return;  // never outside the render target
-  if (xa > xb) {
-    std::swap(xa, xb);
-    std::swap(ua, ub);
-    std::swap(va, vb);
-  }
+  // Left end first; selects rather than a branch, as the order is a coin toss per row.
+  const bool flip = xa > xb;
+  const int32_t x0 = flip ? xb : xa, x1 = flip ? xa : xb;
+  const int32_t u0 = flip ? ub : ua, u1 = flip ? ua : ub;
+  const int32_t v0 = flip ? vb : va, v1 = flip ? va : vb;
+  xa = x0, xb = x1, ua = u0, ub = u1, va = v0, vb = v1;
   // The steps come from the full span, before clipping.
   const int32_t n = wrap32(int64_t{xb} - xa + 1);
   uint32_t u = uint32_t(ua) << 8;
