@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render3d/raster_bands.h"
 #include "render3d/render.h"
 #include "render3d/spans.h"
@@ -184,6 +188,24 @@ namespace {
 
 BandTriangle band_triangles[MAX_FACES];
 
+// The list is written here and read by the other cores: streaming stores leave it out of this
+// core's cache, so writing it does not first fetch every line back from where it was read.
+inline void store_streaming(BandTriangle& to, const BandTriangle& from) {
+#if defined(__SSE2__)
+  const int* f = reinterpret_cast<const int*>(&from);
+  int* t = reinterpret_cast<int*>(&to);
+  for (size_t k = 0; k < sizeof(BandTriangle) / sizeof(int); ++k) _mm_stream_si32(t + k, f[k]);
+#else
+  to = from;
+#endif
+}
+
+inline void streaming_done() {
+#if defined(__SSE2__)
+  _mm_sfence();  // before the hand-off publishes the list
+#endif
+}
+
 void draw_band_triangles(Object3D& object, EdgeRow* rows, int32_t count, int32_t lo, int32_t hi) {
   for (int32_t q = 0; q < count; ++q) {
     const BandTriangle& t = band_triangles[q];
@@ -233,10 +255,12 @@ void draw_faces(Object3D& object) {
     const Vertex3D& b = object.vertices[face.vertex_index[1]];
     const Vertex3D& c = object.vertices[face.vertex_index[2]];
     const uint8_t* t = face.tex_uv;
-    band_triangles[q] = band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y,
-                                      t[0], t[1], t[2], t[3], t[4], t[5]);
-    if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) band_triangles[q].bottom = 0;
+    BandTriangle triangle = band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x,
+                                          c.screen_y, t[0], t[1], t[2], t[3], t[4], t[5]);
+    if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) triangle.bottom = 0;
+    store_streaming(band_triangles[q], triangle);
   }
+  streaming_done();
   RowBands bands;
   split_rows(band_triangles, n, BANDS_PER_THREAD * threads, bands);
   pool_for(bands.count, [&](int32_t b) { draw_band(object, n, bands.first_row[b], bands.first_row[b + 1]); });
