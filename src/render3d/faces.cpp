@@ -6,12 +6,11 @@
 #include "render3d/render.h"
 #include "render3d/thread_pool.h"
 
-namespace {
-
-// Appends the front faces of from .. to-1 to list, in face order; returns how many.
-int32_t select_range(Object3D& object, int32_t from, int32_t to, int32_t* list) {
-  int32_t count = 0;
-  for (int32_t f = from; f < to; ++f) {
+// Selection stays on one thread: it reads the vertices projection has just written on this
+// one, and sharing it out cost more in moving them between cores than it saved (measured).
+void select_faces(Object3D& object) {
+  object.draw_count = 0;
+  for (int32_t f = 0; f < object.face_count; ++f) {
     const Face3D& face = object.faces[f];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];
     const Vertex3D& b = object.vertices[face.vertex_index[1]];
@@ -23,42 +22,11 @@ int32_t select_range(Object3D& object, int32_t from, int32_t to, int32_t* list) 
     const uint32_t acy = uint32_t(c.screen_y) - uint32_t(a.screen_y);
     const int32_t cross = static_cast<int32_t>(abx * acy - acx * aby);
     if (cross < 0) {
-      list[count++] = f;
+      object.draw_list[object.draw_count++] = f;
       object.depth_key[f] =
           static_cast<int32_t>(uint32_t(a.view_z) + uint32_t(b.view_z) + uint32_t(c.view_z));
     }
   }
-  return count;
-}
-
-// Selection is shared out only for large objects: below that it takes a few microseconds.
-constexpr int32_t SELECT_CHUNK = 512;
-constexpr int32_t MIN_PARALLEL_SELECT = 4096;
-int32_t chunk_selected[MAX_FACES];  // chunk c's faces at c * SELECT_CHUNK onwards
-int32_t chunk_count[(MAX_FACES + SELECT_CHUNK - 1) / SELECT_CHUNK];
-
-}  // namespace
-
-void select_faces(Object3D& object) {
-  const int32_t n = object.face_count;
-  if (pool_threads() == 1 || n < MIN_PARALLEL_SELECT) {
-    object.draw_count = select_range(object, 0, n, object.draw_list);
-    return;
-  }
-  // Each chunk selects into its own part of a scratch list; joined in chunk order, the list is
-  // the one a single pass makes.
-  const int32_t chunks = (n + SELECT_CHUNK - 1) / SELECT_CHUNK;
-  pool_for(chunks, [&](int32_t c) {
-    const int32_t from = c * SELECT_CHUNK;
-    chunk_count[c] = select_range(object, from, std::min(n, from + SELECT_CHUNK), chunk_selected + from);
-  });
-  int32_t count = 0;
-  for (int32_t c = 0; c < chunks; ++c) {
-    std::copy(chunk_selected + c * SELECT_CHUNK, chunk_selected + c * SELECT_CHUNK + chunk_count[c],
-              object.draw_list + count);
-    count += chunk_count[c];
-  }
-  object.draw_count = count;
 }
 
 namespace {

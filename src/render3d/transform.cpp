@@ -1,10 +1,8 @@
 // Per-vertex stages: rotation, environment coordinates, projection.
-#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
 #include "render3d/render.h"
-#include "render3d/thread_pool.h"
 
 namespace {
 
@@ -43,21 +41,6 @@ inline int32_t env_coord(float n) {
   return static_cast<int32_t>(e);
 }
 
-// Runs body(from, to) over 0 .. count-1, in chunks on the pool when there is enough work: the
-// per-vertex and per-face stages write only their own records, so any split gives the same result.
-// Below a few thousand records a stage takes a few microseconds, less than sharing it costs.
-constexpr int32_t CHUNK = 512;
-constexpr int32_t MIN_PARALLEL = 2048;
-
-template <typename F>
-void for_chunks(int32_t count, F&& body) {
-  if (pool_threads() == 1 || count < MIN_PARALLEL) {
-    body(0, count);
-    return;
-  }
-  pool_for((count + CHUNK - 1) / CHUNK, [&](int32_t c) { body(c * CHUNK, std::min(count, (c + 1) * CHUNK)); });
-}
-
 }  // namespace
 
 void transform_vertices(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z) {
@@ -67,54 +50,48 @@ void transform_vertices(Object3D& object, int32_t angle_x, int32_t angle_y, int3
   const double cy = cos_table[angle_y > 0 ? angle_y : 0], sy = sin_table[angle_y > 0 ? angle_y : 0];
   const double cz = cos_table[angle_z > 0 ? angle_z : 0], sz = sin_table[angle_z > 0 ? angle_z : 0];
   const double cx = cos_table[angle_x > 0 ? angle_x : 0], sx = sin_table[angle_x > 0 ? angle_x : 0];
-  for_chunks(object.vertex_count, [&](int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) {
-      Vertex3D& v = object.vertices[i];
-      // 16.16 to whole units, truncating toward zero (what C++ division does).
-      int32_t x = v.model_x / 65536;
-      int32_t y = v.model_y / 65536;
-      int32_t z = v.model_z / 65536;
-      v.view_normal_x = v.normal_x;
-      v.view_normal_y = v.normal_y;
-      v.view_normal_z = v.normal_z;
-      if (angle_y > 0) {
-        rotate_position(cy, sy, x, z);
-        rotate_normal(cy, sy, v.view_normal_x, v.view_normal_z);
-      }
-      if (angle_z > 0) {
-        rotate_position(cz, sz, x, y);
-        rotate_normal(cz, sz, v.view_normal_x, v.view_normal_y);
-      }
-      if (angle_x > 0) {
-        rotate_position(cx, sx, y, z);
-        rotate_normal(cx, sx, v.view_normal_y, v.view_normal_z);
-      }
-      v.view_x = x;
-      v.view_y = y;
-      v.view_z = z;
+  for (int32_t i = 0; i < object.vertex_count; ++i) {
+    Vertex3D& v = object.vertices[i];
+    // 16.16 to whole units, truncating toward zero (what C++ division does).
+    int32_t x = v.model_x / 65536;
+    int32_t y = v.model_y / 65536;
+    int32_t z = v.model_z / 65536;
+    v.view_normal_x = v.normal_x;
+    v.view_normal_y = v.normal_y;
+    v.view_normal_z = v.normal_z;
+    if (angle_y > 0) {
+      rotate_position(cy, sy, x, z);
+      rotate_normal(cy, sy, v.view_normal_x, v.view_normal_z);
     }
-  });
+    if (angle_z > 0) {
+      rotate_position(cz, sz, x, y);
+      rotate_normal(cz, sz, v.view_normal_x, v.view_normal_y);
+    }
+    if (angle_x > 0) {
+      rotate_position(cx, sx, y, z);
+      rotate_normal(cx, sx, v.view_normal_y, v.view_normal_z);
+    }
+    v.view_x = x;
+    v.view_y = y;
+    v.view_z = z;
+  }
 }
 
 void compute_env_coords(Object3D& object) {
-  for_chunks(object.vertex_count, [&](int32_t from, int32_t to) {
-    for (int32_t i = from; i < to; ++i) {
-      Vertex3D& v = object.vertices[i];
-      v.env_u = env_coord(v.view_normal_x);
-      v.env_v = env_coord(v.view_normal_y);
-    }
-  });
+  for (int32_t i = 0; i < object.vertex_count; ++i) {
+    Vertex3D& v = object.vertices[i];
+    v.env_u = env_coord(v.view_normal_x);
+    v.env_v = env_coord(v.view_normal_y);
+  }
   if (object.env_mapping != 1) return;
-  for_chunks(object.face_count, [&](int32_t from, int32_t to) {
-    for (int32_t j = from; j < to; ++j) {
-      Face3D& f = object.faces[j];
-      for (int k = 0; k < 3; ++k) {
-        const Vertex3D& v = object.vertices[f.vertex_index[k]];
-        f.tex_uv[2 * k] = static_cast<uint8_t>(v.env_u & 0xFF);
-        f.tex_uv[2 * k + 1] = static_cast<uint8_t>(v.env_v & 0xFF);
-      }
+  for (int32_t j = 0; j < object.face_count; ++j) {
+    Face3D& f = object.faces[j];
+    for (int k = 0; k < 3; ++k) {
+      const Vertex3D& v = object.vertices[f.vertex_index[k]];
+      f.tex_uv[2 * k] = static_cast<uint8_t>(v.env_u & 0xFF);
+      f.tex_uv[2 * k + 1] = static_cast<uint8_t>(v.env_v & 0xFF);
     }
-  });
+  }
 }
 
 void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y) {
