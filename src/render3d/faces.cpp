@@ -39,31 +39,9 @@ struct Keyed {
 };
 Keyed keyed[MAX_FACES];
 
-// Hoare quicksort of keyed[lo..hi] by key; recursion into the left part only, the right part
-// loops.  The exchanges decide the final order of equal keys.
-void sort_range(int32_t lo, int32_t hi) {
-  for (;;) {
-    int32_t i = lo;
-    int32_t j = hi;
-    const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
-    while (i <= j) {
-      while (keyed[i].key < pivot) ++i;
-      while (keyed[j].key > pivot) --j;
-      if (i <= j) {
-        std::swap(keyed[i], keyed[j]);
-        ++i;
-        --j;
-      }
-    }
-    if (lo < j) sort_range(lo, j);
-    if (i >= hi) return;
-    lo = i;
-  }
-}
-
-// One partition step of sort_range on keyed[lo..hi]: the left part is lo .. j, the right part
-// i .. hi (either may be empty).
-void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
+// One partition step of the quicksort on keyed[lo..hi]: the left part is lo .. j, the right
+// part i .. hi (either may be empty).
+inline void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
   i = lo;
   j = hi;
   const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
@@ -75,6 +53,18 @@ void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
       ++i;
       --j;
     }
+  }
+}
+
+// Hoare quicksort of keyed[lo..hi] by key; recursion into the left part only, the right part
+// loops.  The exchanges decide the final order of equal keys.
+void sort_range(int32_t lo, int32_t hi) {
+  for (;;) {
+    int32_t i, j;
+    partition(lo, hi, i, j);
+    if (lo < j) sort_range(lo, j);
+    if (i >= hi) return;
+    lo = i;
   }
 }
 
