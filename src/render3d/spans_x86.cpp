@@ -4,7 +4,9 @@
 
 #if defined(__x86_64__)
 // GCC 12's AVX-512 headers build vectors from deliberately undefined ones and warn about it.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 namespace {
