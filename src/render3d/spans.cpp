@@ -9,6 +9,9 @@ void span_portable(uint8_t* out, const uint8_t* texture, uint32_t u, uint32_t v,
 }
 
 bool span_variant_supported(SpanVariant variant) {
+#if defined(__x86_64__)
+  __builtin_cpu_init();  // may run from a static initialiser, before the library's own
+#endif
   switch (variant) {
     case SpanVariant::portable:
       return true;
