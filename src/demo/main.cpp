@@ -20,6 +20,8 @@
 #include "display/window.h"
 #include "player/player.h"
 #include "player/replay.h"
+#include "render3d/spans.h"
+#include "render3d/thread_pool.h"
 
 namespace {
 
@@ -128,12 +130,25 @@ int main(int argc, char** argv) {
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
   app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR (default: the current folder, then the data folders)")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
+  int threads = default_thread_count();
+  std::string simd = span_variant_name(best_span_variant());
+  app.add_option("--threads", threads, "Threads for the frame work (1 = one thread)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, MAX_POOL_THREADS));
+  app.add_option("--simd", simd, "Span loop: portable, avx2 or avx512 (default: the fastest the CPU has)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"portable", "avx2", "avx512"}));
   if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;
 
   if (list_devices) return player_list_devices();
+  SpanVariant variant{};
+  if (!parse_span_variant(simd.c_str(), variant) || !set_span_variant(variant)) {
+    std::fprintf(stderr, "retrace: --simd %s: this processor lacks it\n", simd.c_str());
+    return 2;
+  }
   std::string error;
   if (!keys.empty() && !parse_keys(keys, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
@@ -205,6 +220,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   hint_missing_data_at_end();
+  pool_start(threads);
   if (headless) {
     close_on_interrupt_signals();
     flow();
