@@ -1,7 +1,9 @@
 // A/V error in real time: for every row, the time between the moment the player raises its sync
-// commands and the moment its first sample reaches the output device (the hand-over of the
-// buffer holding it, plus the sample's offset in that buffer). SDL's dummy and disk drivers stand
-// in for a sound card. Counters: median and maximum of the error's magnitude, in milliseconds.
+// commands and the moment it should: its first sample's arrival at the output device (the
+// hand-over of the buffer holding it, plus the sample's place in that buffer), plus the latency
+// the player counts for the driver, plus the picture offset. SDL's dummy and disk drivers stand
+// in for a sound card; each runs with buffers of 256, 512 and 2048 frames and offsets of -100, 0
+// and 100 ms. Counters: median and maximum of the error's magnitude, in milliseconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/av_offset.h"
 #include "display/vclock.h"
 #include "player/player.h"
 #include "xm/xm_writer.h"
@@ -78,6 +81,8 @@ void av_error(benchmark::State& state, const char* driver) {
     rows.clear();
     headless = false;
     player_options = PlayerOptions{};
+    player_options.audio_buffer = int(state.range(0));
+    set_av_offset_ms(int(state.range(1)));
     player_output_probe = on_output;
     player_row_probe = on_row;
     player_startup();
@@ -86,6 +91,7 @@ void av_error(benchmark::State& state, const char* driver) {
       state.SkipWithError("cannot load the module");
       return;
     }
+    const int64_t expected_ns = player_output_latency_ns() + av_offset_ns();
     player_play();
     player_set_sync_handler(on_sync);
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -99,9 +105,11 @@ void av_error(benchmark::State& state, const char* driver) {
                             [&](const Buffer& x) { return r.sample >= x.first && r.sample < x.first + x.frames; });
       if (b == buffers.end()) continue;
       const double out_ns = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate);
-      errors_ms.push_back(std::abs(double(r.ns) - out_ns) / 1e6);
+      errors_ms.push_back(std::abs(double(r.ns) - out_ns - double(expected_ns)) / 1e6);
+      if (getenv("AV_DEBUG")) fprintf(stderr, "%lld %.3f\n", (long long)r.sample, (double(r.ns) - out_ns - double(expected_ns)) / 1e6);
     }
   }
+  set_av_offset_ms(0);
   std::filesystem::remove(song);
   std::filesystem::remove(disk_file);
   if (errors_ms.empty()) {
@@ -116,5 +124,11 @@ void av_error(benchmark::State& state, const char* driver) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(av_error, dummy, "dummy")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(av_error, disk, "disk")->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: buffer size in frames, picture offset in ms.
+void buffers_and_offsets(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"buffer", "offset_ms"})->ArgsProduct({{256, 512, 2048}, {-100, 0, 100}});
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(av_error, dummy, "dummy")->Apply(buffers_and_offsets);
+BENCHMARK_CAPTURE(av_error, disk, "disk")->Apply(buffers_and_offsets);
