@@ -106,7 +106,6 @@ void av_error(benchmark::State& state, const char* driver) {
       if (b == buffers.end()) continue;
       const double out_ns = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate);
       errors_ms.push_back(std::abs(double(r.ns) - out_ns - double(expected_ns)) / 1e6);
-      if (getenv("AV_DEBUG")) fprintf(stderr, "%lld %.3f\n", (long long)r.sample, (double(r.ns) - out_ns - double(expected_ns)) / 1e6);
     }
   }
   set_av_offset_ms(0);

@@ -24,10 +24,9 @@ void DeviceClock::note(int64_t first_sample, int64_t handover_ns) {
 double DeviceClock::ns_per_frame() const {
   const double nominal = double(NS_PER_SECOND) / rate;
   if (count == 0) return nominal;
-  std::array<double, SPAN> sorted = pace;
-  const auto middle = sorted.begin() + count / 2;
-  std::nth_element(sorted.begin(), middle, sorted.begin() + count);
-  return std::clamp(*middle, 0.5 * nominal, 1.5 * nominal);
+  double sum = 0;
+  for (int i = 0; i < count; ++i) sum += pace[size_t(i)];
+  return std::clamp(sum / count, 0.5 * nominal, 1.5 * nominal);
 }
 
 int64_t DeviceClock::predict(int64_t s) const {

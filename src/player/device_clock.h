@@ -1,14 +1,14 @@
 // When the output device will take a sample it has not asked for yet: from its latest hand-over
 // on, at the device's own pace. Devices do not keep the nominal rate exactly (SDL's dummy driver
-// hands over a 256-frame buffer every 5 ms instead of 5.8), and a late hand-over delays all
-// later ones, so the pace is the median of the recent hand-over intervals, which a stall does
-// not move, and the latest hand-over gives the phase.
+// hands over a 256-frame buffer every 5 ms instead of 5.8), and with some a late hand-over
+// delays all later ones, so the latest hand-over gives the phase and the mean of the recent
+// intervals, late ones included, the pace.
 #pragma once
 #include <array>
 #include <cstdint>
 
 struct DeviceClock {
-  static constexpr int SPAN = 64;   // intervals the pace is taken from
+  static constexpr int SPAN = 128;  // intervals the pace is taken from
   std::array<double, SPAN> pace{};  // ns per frame of each recent interval
   int count = 0, next = 0;
   int rate = 44100;

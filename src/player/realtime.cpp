@@ -26,6 +26,8 @@ namespace {
 // Rendered this much further ahead than the offset asks for, so that a step of the offset
 // towards negative finds the rows due in the meantime already known.
 constexpr int64_t AHEAD_MARGIN_NS = 20000000;
+// The timer thread wakes this long before a row is due and waits the rest awake.
+constexpr int64_t SPIN_NS = 1000000;
 // Raised at once: commands that waited for the handler's registration.
 constexpr int64_t AT_ONCE = INT64_MIN / 4;
 // A row due after its buffer's predicted hand-over waits this much longer for the exact moment.
@@ -77,7 +79,11 @@ int64_t render_ahead_ns(int64_t latency_ns) { return std::max<int64_t>(0, -av_of
 // The silence before the music when the offset shows the first rows before they can be heard.
 int64_t lead_in_ns(int64_t latency_ns) { return av_offset_ns() + latency_ns < 0 ? render_ahead_ns(latency_ns) : 0; }
 
-void offset_changed() { wake.notify_all(); }
+// Through the mutex, so that a clock thread between reading the offset and waiting cannot miss it.
+void offset_changed() {
+  { std::lock_guard<std::mutex> lock(mutex); }
+  wake.notify_all();
+}
 
 // --keys: the keys due by the row's first audible sample join the queue before its commands.
 void raise(const RowEvent& e) {
@@ -95,8 +101,17 @@ void timer_loop() {
       continue;
     }
     const int64_t due = due_ns(events.front());
-    if (steady_now_ns() < due) {
-      wake.wait_until(lock, steady_time_at(due));
+    const int64_t now = steady_now_ns();
+    if (now < due - SPIN_NS) {
+      wake.wait_until(lock, steady_time_at(due - SPIN_NS));
+      continue;
+    }
+    if (now < due) {
+      // The last stretch awake: a thread woken on a busy machine may run milliseconds late.
+      lock.unlock();
+      while (steady_now_ns() < due) {
+      }
+      lock.lock();
       continue;
     }
     const RowEvent e = events.front();
