@@ -11,35 +11,17 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "display/av_offset.h"
 #include "display/vclock.h"
 #include "player/player.h"
+#include "support/av_probe.h"
 #include "xm/xm_writer.h"
 
 namespace {
 
-struct Buffer {
-  int64_t first, frames, rate, ns;
-};
-struct Row {
-  int64_t sample, ns;
-};
-std::mutex mutex;
-std::vector<Buffer> buffers;
-std::vector<Row> rows;
-
-void on_output(int64_t first, int frames, int rate, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  buffers.push_back({first, frames, rate, ns});
-}
-void on_row(int64_t sample, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  rows.push_back({sample, ns});
-}
 void on_sync(int, int, int) {}
 
 std::string write_song() {
@@ -77,14 +59,11 @@ void av_error(benchmark::State& state, const char* driver) {
   const std::string song = write_song();
   std::vector<double> errors_ms;
   for (auto _ : state) {
-    buffers.clear();
-    rows.clear();
     headless = false;
     player_options = PlayerOptions{};
     player_options.audio_buffer = int(state.range(0));
     set_av_offset_ms(int(state.range(1)));
-    player_output_probe = on_output;
-    player_row_probe = on_row;
+    av_probe::start();
     player_startup();
     player_init();
     if (player_load(song.c_str()) != 0) {
@@ -98,13 +77,10 @@ void av_error(benchmark::State& state, const char* driver) {
     player_stop();
     player_free();
     player_close();
-    player_output_probe = nullptr;
-    player_row_probe = nullptr;
-    for (const Row& r : rows) {
-      auto b = std::find_if(buffers.begin(), buffers.end(),
-                            [&](const Buffer& x) { return r.sample >= x.first && r.sample < x.first + x.frames; });
-      if (b == buffers.end()) continue;
-      const double out_ns = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate);
+    av_probe::stop();
+    for (const av_probe::Raised& r : av_probe::raised) {
+      double out_ns = 0;
+      if (!av_probe::reached_output_ns(r.sample, out_ns)) continue;
       errors_ms.push_back(std::abs(double(r.ns) - out_ns - double(expected_ns)) / 1e6);
     }
   }

@@ -17,28 +17,13 @@
 #include "player/device_clock.h"
 #include "player/player.h"
 #include "song.h"
+#include "support/av_probe.h"
 
 namespace {
 
-struct Buffer {
-  int64_t first, frames, rate, ns;
-};
-struct Raised {
-  int64_t sample, ns;
-};
 std::mutex mutex;
-std::vector<Buffer> buffers;
-std::vector<Raised> raised;
 std::vector<int> rows_seen;
 
-void on_output(int64_t first, int frames, int rate, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  buffers.push_back({first, frames, rate, ns});
-}
-void on_row(int64_t sample, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  raised.push_back({sample, ns});
-}
 void on_sync(int command, int, int) {
   std::lock_guard<std::mutex> lock(mutex);
   rows_seen.push_back(command);
@@ -68,8 +53,7 @@ TEST(AvOffset, ChangingItWhilePlayingMovesLaterRowsByTheChangeInOrder) {
   headless = false;
   player_options = PlayerOptions{};
   set_av_offset_ms(0);
-  player_output_probe = on_output;
-  player_row_probe = on_row;
+  av_probe::start();
   player_startup();
   player_init();
   ASSERT_EQ(player_load(path.c_str()), 0);
@@ -87,11 +71,11 @@ TEST(AvOffset, ChangingItWhilePlayingMovesLaterRowsByTheChangeInOrder) {
   player_stop();
   player_free();
   player_close();
-  player_output_probe = nullptr;
-  player_row_probe = nullptr;
+  av_probe::stop();
   set_av_offset_ms(0);
 
   std::lock_guard<std::mutex> lock(mutex);
+  const std::vector<av_probe::Raised>& raised = av_probe::raised;
   ASSERT_GT(raised.size(), 100u);
   // In order, none twice, none left out: the commands count the rows.
   for (size_t i = 1; i < rows_seen.size(); ++i) ASSERT_EQ(rows_seen[i], (rows_seen[i - 1] + 1) % 64) << i;
@@ -101,11 +85,10 @@ TEST(AvOffset, ChangingItWhilePlayingMovesLaterRowsByTheChangeInOrder) {
   // The raise against the moment the row's first sample is heard, in each stretch (away from
   // the change itself).
   std::vector<std::vector<double>> late_ms(3);
-  for (const Raised& r : raised) {
-    const auto b = std::find_if(buffers.begin(), buffers.end(),
-                                [&](const Buffer& x) { return r.sample >= x.first && r.sample < x.first + x.frames; });
-    if (b == buffers.end()) continue;
-    const double heard = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate) + double(latency);
+  for (const av_probe::Raised& r : raised) {
+    double heard = 0;
+    if (!av_probe::reached_output_ns(r.sample, heard)) continue;
+    heard += double(latency);
     for (int s = 2; s >= 0; --s) {
       if (r.ns < changed_at[size_t(s)] + 150000000) continue;
       if (s == 2 || r.ns < changed_at[size_t(s) + 1]) late_ms[size_t(s)].push_back((double(r.ns) - heard) / 1e6);
