@@ -5,11 +5,12 @@
 //
 // A negative offset raises a row before its sound reaches the output, so the music is rendered
 // that far ahead of what the output has taken: rendered samples wait in a queue until the
-// device asks for them. The output is delayed only at the start, by silence as long as the
-// offset, so that the first rows can be shown before they are heard. A row whose buffer has
-// not yet been handed over is scheduled by the device's fitted clock; its hand-over then sets
-// the exact moment, unless the row had to be raised before it. Changing the offset moves every row not yet
-// raised; they are raised one by one from the front, so none twice, none skipped, in order.
+// device asks for them. The output is delayed only at the start, by silence a little longer
+// than the offset, so that the first rows can be shown before they are heard. A row whose
+// buffer has not yet been handed over is scheduled by the device's clock (device_clock.h); its
+// hand-over then sets the exact moment, unless the row had to be raised before it. Changing
+// the offset moves every row not yet raised; they are raised one by one from the front, so
+// none twice, none skipped, in order.
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
@@ -74,10 +75,14 @@ int64_t due_ns(const RowEvent& e) {
 }
 
 // How far ahead of the moment a sample is heard its row must be known.
-int64_t render_ahead_ns(int64_t latency_ns) { return std::max<int64_t>(0, -av_offset_ns() - latency_ns) + AHEAD_MARGIN_NS; }
+int64_t render_ahead_ns(int64_t latency_ns) {
+  return std::max<int64_t>(0, -av_offset_ns() - latency_ns) + AHEAD_MARGIN_NS;
+}
 
 // The silence before the music when the offset shows the first rows before they can be heard.
-int64_t lead_in_ns(int64_t latency_ns) { return av_offset_ns() + latency_ns < 0 ? render_ahead_ns(latency_ns) : 0; }
+int64_t lead_in_ns(int64_t latency_ns) {
+  return av_offset_ns() + latency_ns < 0 ? render_ahead_ns(latency_ns) : 0;
+}
 
 // Through the mutex, so that a clock thread between reading the offset and waiting cannot miss it.
 void offset_changed() {
@@ -156,7 +161,8 @@ bool realtime_open(std::string& driver, std::string& device, std::string& warnin
     return false;
   }
   std::string error;
-  if (!audio_open(player_options.audio_device, mixing_rate(), player_options.audio_buffer, driver, device, device_latency_ns, error)) {
+  if (!audio_open(player_options.audio_device, mixing_rate(), player_options.audio_buffer, driver, device,
+                  device_latency_ns, error)) {
     driver = "system clock";
     device = "no sound output";
     warning = "no audio device (" + error + ")";
@@ -223,7 +229,8 @@ void audio_fill(int16_t* out, int frames) {
   while (queued.size() - queued_at < wanted) {
     const Tick tick = render_tick();
     queued.insert(queued.end(), tick.samples, tick.samples + 2 * size_t(tick.frames));
-    if (tick.row_start) learned.push_back({0, tick.start_sample, tick.position, tick.pattern, tick.row, true, false, 0});
+    if (tick.row_start)
+      learned.push_back({0, tick.start_sample, tick.position, tick.pattern, tick.row, true, false, 0});
   }
   std::copy(queued.begin() + long(queued_at), queued.begin() + long(queued_at + 2 * size_t(frames)), out);
   queued_at += 2 * size_t(frames);
