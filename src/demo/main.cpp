@@ -12,6 +12,7 @@
 #include "demo/demo.h"
 #include "demo/man_page.h"
 #include "demo/output_paths.h"
+#include "display/av_offset.h"
 #include "display/capture.h"
 #include "display/console.h"
 #include "display/trace.h"
@@ -127,6 +128,13 @@ int main(int argc, char** argv) {
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
+  // Audio latency: the output's buffer and the picture's offset from the sound. Both are read as
+  // text and checked below, so that a bad value is a usage error like the others (status 2).
+  std::string audio_buffer = "512", av_offset = "0";
+  app.add_option("--audio-buffer", audio_buffer, "Audio output buffer in sample frames: 128..8192, a power of two")
+      ->type_name("FRAMES")->default_str("512");
+  app.add_option("--av-offset", av_offset, "Show the pictures MS later (negative: earlier) than the sound; -500..1000")
+      ->type_name("MS")->default_str("0");
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
   app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR (default: the current folder, then the data folders)")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
@@ -150,6 +158,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
+  int offset_ms = 0;
+  if (!parse_audio_buffer(audio_buffer, player_options.audio_buffer, error) ||
+      !parse_av_offset(av_offset, offset_ms, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  set_av_offset_ms(offset_ms);
   if (!keys.empty() && !parse_keys(keys, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;

@@ -59,6 +59,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                    {"Alt+Enter, F11", "full screen on/off"},
                    {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder"},
                    {"F1", "heads-up line: scene, music position and row, frames per second, last sync command"},
+                   {"[, ]", "pictures 5 ms earlier / later against the sound (--av-offset); shown for 2 s"},
                    {"closing the window, Ctrl+C", "end at once (exit status 255)"},
                })});
   page.after_options.push_back(

@@ -1,9 +1,10 @@
 // What the heads-up line of the window shows: scene, order position and row, last sync
-// command, as the flow reports them. No SDL here, so the flow's code links it in every build.
+// command, as the flow reports them; the picture offset for a while after it was changed. No SDL here, so the flow's code links it in every build.
 #include <atomic>
 #include <cstdio>
 #include <string>
 
+#include "display/av_offset.h"
 #include "display/running_scene.h"
 #include "display/window.h"
 #include "display/window_internal.h"
@@ -47,5 +48,14 @@ std::string hud_line(double frames_per_second) {
     s += "  DATA ";
     for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
   }
+  return s;
+}
+
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns) {
+  constexpr int64_t OFFSET_SHOWN_NS = 2000000000;
+  std::string s = line_on ? hud_line(frames_per_second) : std::string();
+  const int64_t changed = av_offset_changed_at();
+  if (changed != 0 && now_ns - changed < OFFSET_SHOWN_NS)
+    s += (s.empty() ? "" : "  ") + std::string("AV OFFSET ") + av_offset_text(av_offset_ms());
   return s;
 }

@@ -9,10 +9,12 @@
 #include <thread>
 
 #include "display/console.h"
+#include "display/av_offset.h"
 #include "display/keyboard.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
+#include "display/steady_time.h"
 #include "display/vga.h"
 #include "display/window.h"
 #include "display/window_internal.h"
@@ -103,6 +105,18 @@ void handle_key(const SDL_KeyboardEvent& key) {
   for (int i = 0; i < n; ++i) push_key(codes[i]);
 }
 
+// [ and ] step the picture offset; they come as text (on many layouts only with AltGr), so they
+// are taken out of the text before it reaches the key queue.
+std::string offset_keys_taken(const char* text) {
+  std::string rest;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '[') change_av_offset_ms(-AV_OFFSET_STEP_MS);
+    else if (*p == ']') change_av_offset_ms(AV_OFFSET_STEP_MS);
+    else rest += *p;
+  }
+  return rest;
+}
+
 void handle_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -110,7 +124,7 @@ void handle_events() {
       case SDL_QUIT: close_requested.store(true); break;
       case SDL_KEYDOWN: handle_key(e.key); break;
       case SDL_TEXTINPUT:
-        for (int code : dos_codes_for_text(e.text.text)) push_key(code);
+        for (int code : dos_codes_for_text(offset_keys_taken(e.text.text).c_str())) push_key(code);
         break;
       default: break;
     }
@@ -197,7 +211,8 @@ void window_render() {
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
   const SDL_Rect dst{v.x, v.y, v.w, v.h};
   SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  if (hud_visible) hud_draw(renderer, hud_line(flow_rate), h);
+  const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
+  if (!text.empty()) hud_draw(renderer, text, h);
 }
 
 void window_present() { SDL_RenderPresent(renderer); }

@@ -13,6 +13,9 @@ int64_t retrace_waits();
 
 // The heads-up line's text from the values the flow reported and the measured rate.
 std::string hud_line(double frames_per_second);
+// What the window shows at now_ns: the line when F1 has it on, and for two seconds after [ or ]
+// the picture offset (alone when the line is off). Empty: nothing.
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
 
 struct SDL_Renderer;
 // Draws the heads-up line over the window's top-left corner.

@@ -44,13 +44,13 @@ void realtime_handler_registered();
 
 // The audio output (SDL), which pulls samples through audio_fill on its own thread.
 std::vector<std::string> audio_list_devices();
-// Opens device (empty: the default) for 16-bit stereo at rate, paused. latency_ns: how long a
-// sample takes from hand-over to the output until it is heard.
-bool audio_open(const std::string& device, int rate, std::string& driver, std::string& device_name,
+// Opens device (empty: the default) for 16-bit stereo at rate with a buffer of frames, paused.
+// latency_ns: how long a sample takes from hand-over to the output until it is heard.
+bool audio_open(const std::string& device, int rate, int frames, std::string& driver, std::string& device_name,
                 int64_t& latency_ns, std::string& error);
 void audio_start();
 void audio_close();   // once it returns, audio_fill no longer runs
 
-// The output's audio callback: fills frames sample frames, then schedules the rows that start
-// in them at hand-over time plus their offset plus the device latency.
+// The output's audio callback: fills frames sample frames, renders ahead as far as a negative
+// picture offset needs, and schedules every row for the moment its first sample is heard.
 void audio_fill(int16_t* out, int frames);
