@@ -48,8 +48,9 @@ struct ViewRect {
   int x, y, w, h;
 };
 // Where the 320x200 picture goes in a window of this size: 4:3, centred. Integer scaling gives
-// every picture line the same whole number of window lines (falls back to the plain fit when
-// the window is smaller than 200 lines or too narrow).
+// every picture column and line the same whole number of window pixels, the two factors in a
+// ratio as near 6/5 (the 4:3 shape) as fits (falls back to the plain fit when the window is
+// smaller than 320x200).
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
 
 // DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the
