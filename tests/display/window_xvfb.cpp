@@ -172,10 +172,12 @@ TEST_F(WindowTest, BorderAndIntegerScaling) {
   render();
   ASSERT_EQ(width, 640);
   ASSERT_EQ(height, 480);
-  // Two window lines per picture line: 533x400 at (53, 40); the border is colour 0 (green).
-  const Rgb green{0, 255, 0}, red{255, 0, 0}, top{40, 80, 121};
-  EXPECT_EQ(pixel(52, 240), green);
-  EXPECT_EQ(pixel(53, 240), red);
+  // Two window pixels per picture pixel on both axes: 640x400 at (0, 40); the border is
+  // colour 0 (green).
+  const Rgb green{0, 255, 0}, red{255, 0, 0}, blue{0, 129, 255}, top{40, 80, 121};
+  EXPECT_EQ(pixel(0, 240), red);
+  EXPECT_EQ(pixel(319, 240), red);
+  EXPECT_EQ(pixel(320, 240), blue);
   EXPECT_EQ(pixel(100, 39), green);
   EXPECT_EQ(pixel(100, 40), top);
   EXPECT_EQ(pixel(100, 41), top);

@@ -1,0 +1,217 @@
+// The window's picture: a frame through the colour table, scaled into the window. On a GPU
+// through SDL's renderer (a 320x200 texture, for sharp scaling enlarged by whole factors into a
+// render target that is then scaled linearly, the CRT lines as a mask multiplied over it); on
+// the software path (no OpenGL, or only a software one) the same picture is made on the CPU and
+// only when the frame, the colour table or the window changed.
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "display/mode13h.h"
+#include "display/rgb_scaler.h"
+#include "display/window.h"
+#include "display/window_internal.h"
+
+namespace {
+
+WindowOptions opts;
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;   // GPU: 320x200; software: the picture at its window size
+SDL_Texture* target = nullptr;    // GPU sharp scaling: the whole-factor enlargement
+SDL_Texture* mask = nullptr;      // GPU CRT lines: 1 x picture height
+bool software = false;
+int target_w = 0, target_h = 0, mask_h = 0, picture_w = 0, picture_h = 0;
+uint32_t texture_format = SDL_PIXELFORMAT_ARGB8888;
+
+uint8_t last_screen[FRAME_BYTES];
+uint8_t last_table[PALETTE_BYTES];
+bool have_last = false;
+uint32_t pixels[FRAME_BYTES];
+uint32_t colours[256];
+
+void destroy(SDL_Texture*& t) {
+  if (t) SDL_DestroyTexture(t);
+  t = nullptr;
+}
+
+bool is_software_gl() {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0) return false;
+  const std::string name = info.name ? info.name : "";
+  if (name == "software") return true;
+  if (name.rfind("opengl", 0) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+  if (!text) return false;
+  const std::string gl = reinterpret_cast<const char*>(text);
+  for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast", "SWR"})
+    if (gl.find(soft) != std::string::npos) return true;
+  return false;
+}
+
+void set_vsync() {
+  const bool vsync_wanted = opts.vsync == Vsync::on || opts.vsync == Vsync::adaptive ||
+                            (opts.vsync == Vsync::automatic && opts.pacing == Pacing::monitor);
+  SDL_RenderSetVSync(renderer, vsync_wanted ? 1 : 0);
+  if (opts.vsync == Vsync::adaptive && SDL_GL_GetCurrentContext() && SDL_GL_SetSwapInterval(-1) != 0)
+    std::fprintf(stderr, "retrace: adaptive vsync is not available here; vsync stays on\n");
+}
+
+// The frame through the colour table as 0xAARRGGBB, into pixels.
+void convert(const uint8_t* scr, const uint8_t* table) {
+  for (int i = 0; i < 256; ++i)
+    colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(table[3 * i])) << 16 |
+                 uint32_t(dac_to_8bit(table[3 * i + 1])) << 8 | dac_to_8bit(table[3 * i + 2]);
+  for (int i = 0; i < FRAME_BYTES; ++i) pixels[i] = colours[scr[i]];
+}
+
+void clear(const uint8_t* table) {
+  const uint32_t border = opts.border ? 0xFF000000u | uint32_t(dac_to_8bit(table[0])) << 16 |
+                                            uint32_t(dac_to_8bit(table[1])) << 8 | dac_to_8bit(table[2])
+                                      : 0xFF000000u;
+  SDL_SetRenderDrawColor(renderer, (border >> 16) & 255, (border >> 8) & 255, border & 255, 255);
+  SDL_RenderClear(renderer);
+}
+
+void draw_gpu(const ViewRect& v, bool changed) {
+  if (changed) SDL_UpdateTexture(texture, nullptr, pixels, SCREEN_WIDTH * 4);
+  const SDL_Rect dst{v.x, v.y, v.w, v.h};
+  const bool whole = v.w % SCREEN_WIDTH == 0 && v.h % SCREEN_HEIGHT == 0;
+  if (opts.scaling == Scaling::sharp && !whole && v.w >= SCREEN_WIDTH && v.h >= SCREEN_HEIGHT) {
+    const int w = SCREEN_WIDTH * sharp_whole_factor(SCREEN_WIDTH, v.w);
+    const int h = SCREEN_HEIGHT * sharp_whole_factor(SCREEN_HEIGHT, v.h);
+    if (!target || w != target_w || h != target_h) {
+      destroy(target);
+      target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+      if (target) SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+      target_w = w;
+      target_h = h;
+    }
+    if (target && SDL_SetRenderTarget(renderer, target) == 0) {
+      SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+      SDL_SetRenderTarget(renderer, nullptr);
+      SDL_RenderCopy(renderer, target, nullptr, &dst);
+    } else {
+      SDL_RenderCopy(renderer, texture, nullptr, &dst);
+    }
+  } else {
+    SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  }
+  if (opts.crt && v.h >= CRT_MIN_HEIGHT) {
+    if (!mask || mask_h != v.h) {
+      destroy(mask);
+      mask = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 1, v.h);
+      mask_h = v.h;
+      if (mask) {
+        std::vector<uint32_t> rows;
+        for (int level : crt_row_levels(v.h)) {
+          const uint32_t l = uint32_t(level > 255 ? 255 : level);
+          rows.push_back(0xFF000000u | l << 16 | l << 8 | l);
+        }
+        SDL_UpdateTexture(mask, nullptr, rows.data(), 4);
+        SDL_SetTextureBlendMode(mask, SDL_BLENDMODE_MOD);
+      }
+    }
+    if (mask) SDL_RenderCopy(renderer, mask, nullptr, &dst);
+  }
+}
+
+void draw_software(const ViewRect& v, bool changed) {
+  if (!texture || v.w != picture_w || v.h != picture_h) {
+    destroy(texture);
+    texture = SDL_CreateTexture(renderer, texture_format, SDL_TEXTUREACCESS_STREAMING, v.w, v.h);
+    picture_w = v.w;
+    picture_h = v.h;
+    changed = true;
+  }
+  if (!texture) return;
+  if (changed) {
+    void* out = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &out, &pitch) == 0) {
+      scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, static_cast<uint32_t*>(out), pitch / 4);
+      SDL_UnlockTexture(texture);
+    }
+  }
+  const SDL_Rect dst{v.x, v.y, v.w, v.h};
+  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+}
+
+}  // namespace
+
+bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software, std::string& error) {
+  opts = options;
+  window = w;
+  software = use_software;
+  have_last = false;
+  picture_w = picture_h = target_w = target_h = mask_h = 0;
+  if (!software) {
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (renderer && is_software_gl()) {
+      error = "software OpenGL";
+      scanout_close();
+      return false;
+    }
+  }
+  if (!renderer) {
+    software = true;
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (!renderer) {
+    error = SDL_GetError();
+    return false;
+  }
+  if (!software) {
+    set_vsync();
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
+                                SCREEN_HEIGHT);
+    if (!texture) {
+      error = SDL_GetError();
+      scanout_close();
+      return false;
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  } else {
+    // The window surface's own layout, so the copy into it is a plain copy.
+    const uint32_t f = SDL_GetWindowPixelFormat(window);
+    texture_format = f == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+  }
+  return true;
+}
+
+bool scanout_software() { return software; }
+
+SDL_Renderer* scanout_renderer() { return renderer; }
+
+bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std::string& hud_text, bool force) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer, &w, &h);
+  const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
+  const bool changed = !have_last || std::memcmp(scr, last_screen, FRAME_BYTES) != 0 ||
+                       std::memcmp(table, last_table, PALETTE_BYTES) != 0;
+  if (changed) {
+    std::memcpy(last_screen, scr, FRAME_BYTES);
+    std::memcpy(last_table, table, PALETTE_BYTES);
+    have_last = true;
+    convert(scr, table);
+  }
+  // The software path keeps what it showed: nothing new, nothing to draw or present.
+  if (software && !changed && !force && !hud && v.w == picture_w && v.h == picture_h) return false;
+  clear(table);
+  if (software) draw_software(v, changed);
+  else draw_gpu(v, changed);
+  if (hud) hud_draw(renderer, hud_text, h);
+  return true;
+}
+
+void scanout_close() {
+  destroy(texture);
+  destroy(target);
+  destroy(mask);
+  if (renderer) SDL_DestroyRenderer(renderer);
+  renderer = nullptr;
+}
