@@ -118,7 +118,25 @@ int main(int argc, char** argv) {
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
   app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
+  // Presentation in the window.
+  std::string scaling = "sharp", pacing = "monitor", vsync, screenshot_dir;
+  app.add_option("--scaling", scaling, "Enlarge sharp (whole factors, then a linear blend) or nearest")
+      ->check(CLI::IsMember({"sharp", "nearest"}));
+  app.add_flag("--crt", window.crt, "Darken every second line of the double scan (window 800+ lines high)");
+  app.add_option("--pacing", pacing, "monitor: even frame choice per refresh; retrace: present at 70.086 Hz, vsync off")
+      ->check(CLI::IsMember({"monitor", "retrace"}));
+  app.add_option("--vsync", vsync, "Wait for the monitor's refresh: on, off or adaptive")
+      ->check(CLI::IsMember({"on", "off", "adaptive"}));
+  app.add_option("--frame-log", window.frame_log, "Write one line per monitor refresh to FILE")->type_name("FILE");
+  app.add_option("--screenshot-dir", screenshot_dir, "F12 saves here (default: where the program was started)")
+      ->type_name("DIR");
   CLI11_PARSE(app, argc, argv);
+  parse_scaling(scaling, window.scaling);
+  window.pacing = pacing == "retrace" ? Pacing::retrace : Pacing::monitor;
+  window.vsync = vsync == "on" ? Vsync::on : vsync == "off" ? Vsync::off : vsync == "adaptive" ? Vsync::adaptive
+                                                                                               : Vsync::automatic;
+  window.frame_log = absolute(window.frame_log);
+  window.screenshot_dir = absolute(screenshot_dir.empty() ? std::string(".") : screenshot_dir);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;
@@ -166,6 +184,13 @@ int main(int argc, char** argv) {
   if (headless) {
     close_on_interrupt_signals();
     flow();
+  }
+  // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
+  if (player_options.setup) {
+    close_on_interrupt_signals();
+    player_setup_dialog();
+    if (close_requested.load()) return 255;
+    player_options.setup = false;
   }
   return run_window(window, flow);
 }

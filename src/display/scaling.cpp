@@ -57,30 +57,80 @@ inline uint32_t blend(uint32_t a, uint32_t b, int wa) {
   return 0xFF000000u | rb | g;
 }
 
-inline uint32_t dim(uint32_t c, int level) {
-  const uint32_t l = uint32_t(level);
-  return 0xFF000000u | (((c & 0xFF00FFu) * l >> 8) & 0xFF00FFu) | (((c & 0x00FF00u) * l >> 8) & 0x00FF00u);
+// Whole rows, byte by byte (the compiler vectorises these): a blend of two rows, and a row
+// dimmed to a level; the alpha byte is left as the blend or the dimming makes it.
+void blend_row(const uint32_t* a, const uint32_t* b, int weight, int level, uint32_t* out, int w) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const uint16_t wa = uint16_t(weight), wb = uint16_t(256 - weight), l = uint16_t(level);
+  for (int i = 0; i < 4 * w; ++i) {
+    const uint16_t v = uint16_t((pa[i] * wa + pb[i] * wb) >> 8);
+    po[i] = uint8_t((v * l) >> 8);
+  }
+}
+
+void dim_row(const uint32_t* a, int level, uint32_t* out, int w) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const uint16_t l = uint16_t(level);
+  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t((pa[i] * l) >> 8);
 }
 
 }  // namespace
 
 void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch) {
   if (w <= 0 || h <= 0) return;
-  const std::vector<AxisTap> columns = axis_taps(SCREEN_WIDTH, w, scaling);
-  const std::vector<AxisTap> rows = axis_taps(SCREEN_HEIGHT, h, scaling);
-  const std::vector<int> levels = crt ? crt_row_levels(h) : std::vector<int>(size_t(h), 256);
-  // Each source row widened once; the output rows copy or blend two of them.
-  std::vector<uint32_t> wide(size_t(w) * SCREEN_HEIGHT);
-  std::vector<bool> done(SCREEN_HEIGHT, false);
+  // The taps and levels depend only on the size and the options: kept from the last call.
+  static std::vector<AxisTap> columns, rows;
+  static std::vector<int> levels;
+  static int cached_w = -1, cached_h = -1;
+  static Scaling cached_scaling = Scaling::sharp;
+  static bool cached_crt = false;
+  static std::vector<uint32_t> wide;
+  static std::vector<int> widened;
+  // The columns as runs: a source pixel repeated, then (at most) one blended pixel.
+  struct Run {
+    int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
+  };
+  static std::vector<Run> runs;
+  if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
+    columns = axis_taps(SCREEN_WIDTH, w, scaling);
+    rows = axis_taps(SCREEN_HEIGHT, h, scaling);
+    levels = crt ? crt_row_levels(h) : std::vector<int>(size_t(h), 256);
+    wide.assign(size_t(w) * SCREEN_HEIGHT, 0);
+    widened.assign(SCREEN_HEIGHT, -1);
+    runs.clear();
+    for (const AxisTap& t : columns) {
+      if (t.weight == 256) {
+        if (runs.empty() || runs.back().source != t.source || runs.back().blend) runs.push_back({t.source, 0, 0});
+        ++runs.back().count;
+      } else {
+        if (runs.empty() || runs.back().source != t.source || runs.back().blend) runs.push_back({t.source, 0, 0});
+        runs.back().blend = t.weight;
+      }
+    }
+    cached_w = w;
+    cached_h = h;
+    cached_scaling = scaling;
+    cached_crt = crt;
+  }
+  // Each source row widened once a call; the output rows copy or blend two of them.
+  static int call = 0;
+  ++call;
   const auto widen = [&](int r) -> const uint32_t* {
     uint32_t* dst = wide.data() + size_t(r) * w;
-    if (!done[size_t(r)]) {
+    if (widened[size_t(r)] != call) {
       const uint32_t* src = picture + r * SCREEN_WIDTH;
-      for (int x = 0; x < w; ++x) {
-        const AxisTap& t = columns[size_t(x)];
-        dst[x] = t.weight == 256 ? src[t.source] : blend(src[t.source], src[t.source + 1], t.weight);
+      uint32_t* d = dst;
+      for (const Run& run : runs) {
+        const uint32_t c = src[run.source];
+        const int count = run.count;
+        for (int i = 0; i < count; ++i) d[i] = c;
+        d += count;
+        if (run.blend) *d++ = blend(c, src[run.source + 1], run.blend);
       }
-      done[size_t(r)] = true;
+      widened[size_t(r)] = call;
     }
     return dst;
   };
@@ -90,14 +140,10 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
     const uint32_t* a = widen(t.source);
     const int level = levels[size_t(y)];
     if (t.weight == 256) {
-      if (level == 256) {
-        std::memcpy(o, a, size_t(w) * 4);
-      } else {
-        for (int x = 0; x < w; ++x) o[x] = dim(a[x], level);
-      }
+      if (level == 256) std::memcpy(o, a, size_t(w) * 4);
+      else dim_row(a, level, o, w);
     } else {
-      const uint32_t* b = widen(t.source + 1);
-      for (int x = 0; x < w; ++x) o[x] = dim(blend(a[x], b[x], t.weight), level);
+      blend_row(a, widen(t.source + 1), t.weight, level, o, w);
     }
   }
 }

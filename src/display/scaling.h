@@ -33,7 +33,8 @@ inline constexpr int CRT_DARK_LEVEL = 140;
 // by how much of the row they cover.
 std::vector<int> crt_row_levels(int h);
 
-// The picture (320x200, 0xAARRGGBB) into out (w x h, pitch in pixels).
+// The picture (320x200, 0xAARRGGBB) into out (w x h, pitch in pixels). One thread at a time
+// (it keeps its tables from the last call).
 void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch);
 
 // "sharp" / "nearest"; false for anything else.

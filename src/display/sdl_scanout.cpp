@@ -69,12 +69,20 @@ void convert(const uint8_t* scr, const uint8_t* table) {
   for (int i = 0; i < FRAME_BYTES; ++i) pixels[i] = colours[scr[i]];
 }
 
-void clear(const uint8_t* table) {
+// The letterbox bars in black or colour 0 (the picture covers the rest).
+void clear(const uint8_t* table, const ViewRect& v, int w, int h) {
   const uint32_t border = opts.border ? 0xFF000000u | uint32_t(dac_to_8bit(table[0])) << 16 |
                                             uint32_t(dac_to_8bit(table[1])) << 8 | dac_to_8bit(table[2])
                                       : 0xFF000000u;
   SDL_SetRenderDrawColor(renderer, (border >> 16) & 255, (border >> 8) & 255, border & 255, 255);
-  SDL_RenderClear(renderer);
+  if (!software) {
+    SDL_RenderClear(renderer);
+    return;
+  }
+  const SDL_Rect bars[] = {{0, 0, w, v.y}, {0, v.y + v.h, w, h - v.y - v.h}, {0, v.y, v.x, v.h},
+                           {v.x + v.w, v.y, w - v.x - v.w, v.h}};
+  for (const SDL_Rect& r : bars)
+    if (r.w > 0 && r.h > 0) SDL_RenderFillRect(renderer, &r);
 }
 
 void draw_gpu(const ViewRect& v, bool changed) {
@@ -88,6 +96,7 @@ void draw_gpu(const ViewRect& v, bool changed) {
       destroy(target);
       target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
       if (target) SDL_SetTextureScaleMode(target, SDL_ScaleModeLinear);
+      if (target) SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
       target_w = w;
       target_h = h;
     }
@@ -124,6 +133,7 @@ void draw_software(const ViewRect& v, bool changed) {
   if (!texture || v.w != picture_w || v.h != picture_h) {
     destroy(texture);
     texture = SDL_CreateTexture(renderer, texture_format, SDL_TEXTUREACCESS_STREAMING, v.w, v.h);
+    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
     picture_w = v.w;
     picture_h = v.h;
     changed = true;
@@ -175,10 +185,12 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software
       return false;
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
   } else {
     // The window surface's own layout, so the copy into it is a plain copy.
     const uint32_t f = SDL_GetWindowPixelFormat(window);
     texture_format = f == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
+    if (SDL_getenv("RETRACE_DEBUG_SCANOUT")) std::fprintf(stderr, "window format %s\n", SDL_GetPixelFormatName(f));
   }
   return true;
 }
@@ -201,7 +213,7 @@ bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std:
   }
   // The software path keeps what it showed: nothing new, nothing to draw or present.
   if (software && !changed && !force && !hud && v.w == picture_w && v.h == picture_h) return false;
-  clear(table);
+  clear(table, v, w, h);
   if (software) draw_software(v, changed);
   else draw_gpu(v, changed);
   if (hud) hud_draw(renderer, hud_text, h);

@@ -89,8 +89,8 @@ TEST(Crt, EverySecondLineOfTheDoubleScanIsDarkFrom800LinesOn) {
   EXPECT_NEAR(sum / 1080, (256 + CRT_DARK_LEVEL) / 2.0, 0.5);
   std::vector<uint32_t> white(FRAME_BYTES, 0xFFFFFFFFu), out(1066 * 800);
   scale_picture(white.data(), 1066, 800, Scaling::sharp, true, out.data(), 1066);
-  EXPECT_EQ(out[0], 0xFFFFFFFFu);
-  EXPECT_EQ(out[2 * 1066 + 500], 0xFF000000u | 0x010101u * uint32_t(255 * CRT_DARK_LEVEL / 256));
+  EXPECT_EQ(out[0] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(out[2 * 1066 + 500] & 0xFFFFFFu, 0x010101u * uint32_t(255 * CRT_DARK_LEVEL / 256));
 }
 
 }  // namespace
