@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
   window.vsync = vsync == "on" ? Vsync::on : vsync == "off" ? Vsync::off : vsync == "adaptive" ? Vsync::adaptive
                                                                                                : Vsync::automatic;
   window.frame_log = absolute(window.frame_log);
-  window.screenshot_dir = absolute(screenshot_dir.empty() ? std::string(".") : screenshot_dir);
+  window.screenshot_dir = screenshot_dir.empty() ? std::filesystem::current_path().string() : absolute(screenshot_dir);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;

@@ -19,12 +19,15 @@ namespace {
 WindowOptions opts;
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;   // GPU: 320x200; software: the picture at its window size
+SDL_Texture* texture = nullptr;   // GPU: 320x200
 SDL_Texture* target = nullptr;    // GPU sharp scaling: the whole-factor enlargement
 SDL_Texture* mask = nullptr;      // GPU CRT lines: 1 x picture height
 bool software = false;
+// Software path: the window's own surface (shared-memory X image), drawn into directly, and a
+// software renderer over it for the heads-up line and reading the picture back.
+SDL_Surface* surface = nullptr;
+std::vector<uint32_t> staging;   // when the surface is not 32-bit xRGB
 int target_w = 0, target_h = 0, mask_h = 0, picture_w = 0, picture_h = 0;
-uint32_t texture_format = SDL_PIXELFORMAT_ARGB8888;
 
 uint8_t last_screen[FRAME_BYTES];
 uint8_t last_table[PALETTE_BYTES];
@@ -129,26 +132,37 @@ void draw_gpu(const ViewRect& v, bool changed) {
   }
 }
 
-void draw_software(const ViewRect& v, bool changed) {
-  if (!texture || v.w != picture_w || v.h != picture_h) {
-    destroy(texture);
-    texture = SDL_CreateTexture(renderer, texture_format, SDL_TEXTUREACCESS_STREAMING, v.w, v.h);
-    if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    picture_w = v.w;
-    picture_h = v.h;
-    changed = true;
+// The window surface of the current size, with a renderer over it; false when there is none.
+bool software_surface() {
+  SDL_Surface* now = SDL_GetWindowSurface(window);
+  if (!now) return false;
+  if (now != surface || !renderer) {
+    if (renderer) SDL_DestroyRenderer(renderer);
+    surface = now;
+    renderer = SDL_CreateSoftwareRenderer(surface);
+    picture_w = picture_h = 0;
   }
-  if (!texture) return;
-  if (changed) {
-    void* out = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &out, &pitch) == 0) {
-      scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, static_cast<uint32_t*>(out), pitch / 4);
-      SDL_UnlockTexture(texture);
-    }
+  return renderer != nullptr;
+}
+
+// The picture straight into the window's surface (drawn whole whenever anything is drawn).
+void draw_software(const ViewRect& v) {
+  picture_w = v.w;
+  picture_h = v.h;
+  const uint32_t f = surface->format->format;
+  const bool direct = f == SDL_PIXELFORMAT_RGB888 || f == SDL_PIXELFORMAT_ARGB8888;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* base = static_cast<uint8_t*>(surface->pixels) + size_t(v.y) * surface->pitch + size_t(v.x) * 4;
+  if (direct) {
+    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, reinterpret_cast<uint32_t*>(base), surface->pitch / 4);
+  } else {
+    staging.resize(size_t(v.w) * v.h);
+    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, staging.data(), v.w);
+    base = static_cast<uint8_t*>(surface->pixels) + size_t(v.y) * surface->pitch +
+           size_t(v.x) * surface->format->BytesPerPixel;
+    SDL_ConvertPixels(v.w, v.h, SDL_PIXELFORMAT_ARGB8888, staging.data(), v.w * 4, f, base, surface->pitch);
   }
-  const SDL_Rect dst{v.x, v.y, v.w, v.h};
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
 
 }  // namespace
@@ -161,7 +175,8 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software
   picture_w = picture_h = target_w = target_h = mask_h = 0;
   if (!software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer && is_software_gl()) {
+    // A render driver named by the user is kept even when it is a software OpenGL.
+    if (renderer && !SDL_getenv("SDL_RENDER_DRIVER") && is_software_gl()) {
       error = "software OpenGL";
       scanout_close();
       return false;
@@ -169,11 +184,11 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software
   }
   if (!renderer) {
     software = true;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (!renderer) {
-    error = SDL_GetError();
-    return false;
+    surface = nullptr;
+    if (!software_surface()) {
+      error = SDL_GetError();
+      return false;
+    }
   }
   if (!software) {
     set_vsync();
@@ -186,22 +201,22 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  } else {
-    // The window surface's own layout, so the copy into it is a plain copy.
-    const uint32_t f = SDL_GetWindowPixelFormat(window);
-    texture_format = f == SDL_PIXELFORMAT_RGB888 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888;
-    if (SDL_getenv("RETRACE_DEBUG_SCANOUT")) std::fprintf(stderr, "window format %s\n", SDL_GetPixelFormatName(f));
   }
   return true;
 }
 
 bool scanout_software() { return software; }
 
+bool scanout_output_size(int& w, int& h) {
+  if (software && !software_surface()) return false;
+  return renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0;
+}
+
 SDL_Renderer* scanout_renderer() { return renderer; }
 
 bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std::string& hud_text, bool force) {
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
+  if (!scanout_output_size(w, h)) return false;
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
   const bool changed = !have_last || std::memcmp(scr, last_screen, FRAME_BYTES) != 0 ||
                        std::memcmp(table, last_table, PALETTE_BYTES) != 0;
@@ -214,10 +229,15 @@ bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std:
   // The software path keeps what it showed: nothing new, nothing to draw or present.
   if (software && !changed && !force && !hud && v.w == picture_w && v.h == picture_h) return false;
   clear(table, v, w, h);
-  if (software) draw_software(v, changed);
+  if (software) draw_software(v);
   else draw_gpu(v, changed);
   if (hud) hud_draw(renderer, hud_text, h);
   return true;
+}
+
+void scanout_present() {
+  if (software) SDL_UpdateWindowSurface(window);
+  else SDL_RenderPresent(renderer);
 }
 
 void scanout_close() {
@@ -226,4 +246,5 @@ void scanout_close() {
   destroy(mask);
   if (renderer) SDL_DestroyRenderer(renderer);
   renderer = nullptr;
+  surface = nullptr;
 }

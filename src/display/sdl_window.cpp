@@ -111,7 +111,7 @@ void save_screenshot() {
   render_rgb(pic, table, w, h, rgb);
   std::error_code ec;
   const std::filesystem::path folder =
-      std::filesystem::absolute(opts.screenshot_dir.empty() ? "." : opts.screenshot_dir, ec);
+      std::filesystem::absolute(opts.screenshot_dir.empty() ? "." : opts.screenshot_dir, ec).lexically_normal();
   const std::string name = next_screenshot_name(folder.string());
   const std::string path = (folder / name).string();
   if (name.empty()) {
@@ -129,6 +129,7 @@ void handle_key(const SDL_KeyboardEvent& key) {
   // The window's own keys are not passed on.
   if (code == SDLK_F1) {
     if (!key.repeat) hud_visible = !hud_visible;
+    redraw = true;
     return;
   }
   if (code == SDLK_F11 || ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
@@ -220,7 +221,7 @@ bool create_window(bool software, std::string& error) {
 int64_t show_frame(int64_t k) {
   const int64_t shown = frame_history_get(k, scan_screen, scan_table);
   if (scanout_draw(scan_screen, scan_table, hud_visible, hud_visible ? hud_line(flow_rate) : std::string(), redraw))
-    SDL_RenderPresent(scanout_renderer());
+    scanout_present();
   redraw = false;
   return shown;
 }
@@ -269,23 +270,24 @@ void window_render() {
   scanout_draw(scan_screen, scan_table, hud_visible, hud_visible ? hud_line(flow_rate) : std::string(), true);
 }
 
-void window_present() { SDL_RenderPresent(scanout_renderer()); }
+void window_present() { scanout_present(); }
 
 bool window_read_pixels(std::vector<uint8_t>& rgb, int& width, int& height) {
+  if (!scanout_output_size(width, height)) return false;
   SDL_Renderer* renderer = scanout_renderer();
-  if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
   rgb.resize(size_t(width) * height * 3);
   return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
 }
 
 void window_set_size(int width, int height) {
+  if (!window) return;
   SDL_SetWindowSize(window, width, height);
   // The window system applies the size asynchronously: wait (briefly) until the output has it.
   const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
   int w = 0, h = 0;
   do {
     SDL_PumpEvents();
-    SDL_GetRendererOutputSize(scanout_renderer(), &w, &h);
+    scanout_output_size(w, h);
     if (w == width && h == height) break;
     SDL_Delay(5);
   } while (Clock::now() < until);

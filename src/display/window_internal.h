@@ -44,8 +44,11 @@ bool x11_window_manager_running(SDL_Window* window);
 bool scanout_open(SDL_Window* window, const struct WindowOptions& options, bool software, std::string& error);
 bool scanout_software();
 SDL_Renderer* scanout_renderer();
+// The size drawn into (the software path follows the window's surface to a new size).
+bool scanout_output_size(int& width, int& height);
 // Draws the frame (letterbox, scaling, CRT lines, heads-up line); false when the software path
 // had nothing new to draw (nothing to present then). force: draw even so (window exposed).
 bool scanout_draw(const uint8_t* screen, const uint8_t* colour_table, bool hud, const std::string& hud_text,
                   bool force);
+void scanout_present();
 void scanout_close();

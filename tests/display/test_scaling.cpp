@@ -5,36 +5,11 @@
 
 #include "display/mode13h.h"
 #include "display/scaling.h"
+#include "pixel_runs.h"
 
 namespace {
 
-// Columns (or rows) alternately black and white: an output pixel is pure if it is black or
-// white, blended otherwise. Returns the pure runs' lengths and the blended pixels between them.
-struct Runs {
-  std::vector<int> pure;      // one per source pixel
-  std::vector<int> blended;   // between source pixel i and i+1
-};
-Runs runs_of(const std::vector<uint32_t>& line) {
-  // Classes: 0 black, 1 white, 2 blended; then runs of one class.
-  std::vector<std::pair<int, int>> runs;   // class, length
-  for (uint32_t c : line) {
-    const int k = c == 0xFF000000u ? 0 : c == 0xFFFFFFFFu ? 1 : 2;
-    if (runs.empty() || runs.back().first != k) runs.push_back({k, 0});
-    ++runs.back().second;
-  }
-  Runs r;
-  int mixed = 0;
-  for (const auto& [k, n] : runs) {
-    if (k == 2) {
-      mixed = n;
-      continue;
-    }
-    if (!r.pure.empty()) r.blended.push_back(mixed);
-    r.pure.push_back(n);
-    mixed = 0;
-  }
-  return r;
-}
+bool black_or_white(uint32_t c) { return c == 0xFF000000u || c == 0xFFFFFFFFu; }
 
 TEST(SharpScaling, EverySourceLineCoversTheFloorOrCeilingOfTheFactor) {
   std::vector<uint32_t> picture(FRAME_BYTES);
@@ -51,7 +26,7 @@ TEST(SharpScaling, EverySourceLineCoversTheFloorOrCeilingOfTheFactor) {
     std::vector<uint32_t> column;
     for (int y = 0; y < s.h; ++y) column.push_back(out[size_t(y) * s.w]);
     for (const auto& [line, factor] : {std::pair{row, double(s.w) / 320}, std::pair{column, double(s.h) / 200}}) {
-      const Runs r = runs_of(line);
+      const PixelRuns r = pixel_runs(line, black_or_white);
       ASSERT_EQ(r.pure.size(), size_t(line == row ? 320 : 200));
       for (size_t i = 0; i < r.pure.size(); ++i) {
         // Pure pixels plus the blends on either side reach the floor or the ceiling.
