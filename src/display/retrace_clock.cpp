@@ -1,5 +1,7 @@
 // The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
 // clock, independent of the monitor's refresh.
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -66,6 +68,9 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
+  // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
+  // (the flow's) inherit the smaller slack.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   epoch_ns = steady_now_ns();
   current_retrace.store(-1);
   realtime_wait_retrace = wait_retrace_realtime;
