@@ -167,7 +167,8 @@ void draw_software(const ViewRect& v) {
 
 }  // namespace
 
-bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software, std::string& error) {
+bool scanout_open(SDL_Window* w, const WindowOptions& options, ScanoutPath path, std::string& error) {
+  const bool use_software = path == ScanoutPath::software;
   opts = options;
   window = w;
   software = use_software;
@@ -176,19 +177,24 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, bool use_software
   if (!software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     // A render driver named by the user is kept even when it is a software OpenGL.
-    if (renderer && !SDL_getenv("SDL_RENDER_DRIVER") && is_software_gl()) {
+    if (renderer && path == ScanoutPath::gpu && !SDL_getenv("SDL_RENDER_DRIVER") && is_software_gl()) {
       error = "software OpenGL";
       scanout_close();
       return false;
     }
+    if (!renderer && path == ScanoutPath::any_renderer) renderer = SDL_CreateRenderer(window, -1, 0);
   }
-  if (!renderer) {
+  if (!renderer && path != ScanoutPath::any_renderer) {
     software = true;
     surface = nullptr;
     if (!software_surface()) {
       error = SDL_GetError();
       return false;
     }
+  }
+  if (!renderer) {
+    error = SDL_GetError();
+    return false;
   }
   if (!software) {
     set_vsync();

@@ -199,8 +199,8 @@ bool want_software_path() {
   return true;
 }
 
-bool create_window(bool software, std::string& error) {
-  if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+bool create_window(ScanoutPath path, std::string& error) {
+  if (path == ScanoutPath::software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   window = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * opts.scale,
                             240 * opts.scale, flags);
@@ -209,7 +209,7 @@ bool create_window(bool software, std::string& error) {
     return false;
   }
   SDL_SetWindowMinimumSize(window, 160, 120);
-  if (!scanout_open(window, opts, software, error)) {
+  if (!scanout_open(window, opts, path, error)) {
     SDL_DestroyWindow(window);
     window = nullptr;
     return false;
@@ -246,9 +246,12 @@ bool window_open(const WindowOptions& options, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  bool ok = create_window(want_software_path(), error);
+  const bool software = want_software_path();
+  bool ok = create_window(software ? ScanoutPath::software : ScanoutPath::gpu, error);
   // The only OpenGL is a software one: the software path costs less.
-  if (!ok && error == "software OpenGL") ok = create_window(true, error);
+  if (!ok && !software && error == "software OpenGL") ok = create_window(ScanoutPath::software, error);
+  // No window surface to draw into (a platform without one): whatever renderer SDL has.
+  if (!ok) ok = create_window(ScanoutPath::any_renderer, error);
   if (!ok) {
     window_close();
     return false;

@@ -39,9 +39,11 @@ bool x11_window_manager_running(SDL_Window* window);
 // process with its status without touching the display again.
 [[noreturn]] void window_connection_lost();
 
-// The window's picture (sdl_scanout.cpp). Opening on the GPU fails with "software OpenGL"
-// when the only OpenGL is a software one (the caller then reopens on the software path).
-bool scanout_open(SDL_Window* window, const struct WindowOptions& options, bool software, std::string& error);
+// The window's picture (sdl_scanout.cpp). Opening on the gpu path fails with "software
+// OpenGL" when the only OpenGL is a software one (the caller then reopens on the software
+// path); any_renderer takes whatever renderer SDL has (when the software path has no surface).
+enum class ScanoutPath { gpu, software, any_renderer };
+bool scanout_open(SDL_Window* window, const struct WindowOptions& options, ScanoutPath path, std::string& error);
 bool scanout_software();
 SDL_Renderer* scanout_renderer();
 // The size drawn into (the software path follows the window's surface to a new size).
