@@ -147,6 +147,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;
   }
+  if (headless && !window.frame_log.empty()) {
+    std::fprintf(stderr, "retrace: --frame-log records a window's refreshes; it has no use with --headless\n");
+    return 2;
+  }
   if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
     std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");
     return 2;
