@@ -146,7 +146,25 @@ int main(int argc, char** argv) {
   app.add_option("--simd", simd, "Span loop: portable, avx2 or avx512 (default: the fastest the CPU has)")
       ->capture_default_str()
       ->check(CLI::IsMember({"portable", "avx2", "avx512"}));
+  // Presentation in the window.
+  std::string scaling = "sharp", pacing = "monitor", vsync, screenshot_dir;
+  app.add_option("--scaling", scaling, "Enlarge sharp (whole factors, then a linear blend) or nearest")
+      ->check(CLI::IsMember({"sharp", "nearest"}));
+  app.add_flag("--crt", window.crt, "Darken every second line of the double scan (window 800+ lines high)");
+  app.add_option("--pacing", pacing, "monitor: even frame choice per refresh; retrace: present at 70.086 Hz, vsync off")
+      ->check(CLI::IsMember({"monitor", "retrace"}));
+  app.add_option("--vsync", vsync, "Wait for the monitor's refresh: on, off or adaptive")
+      ->check(CLI::IsMember({"on", "off", "adaptive"}));
+  app.add_option("--frame-log", window.frame_log, "Write one line per monitor refresh to FILE")->type_name("FILE");
+  app.add_option("--screenshot-dir", screenshot_dir, "F12 saves here (default: where the program was started)")
+      ->type_name("DIR");
   if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
+  parse_scaling(scaling, window.scaling);
+  window.pacing = pacing == "retrace" ? Pacing::retrace : Pacing::monitor;
+  window.vsync = vsync == "on" ? Vsync::on : vsync == "off" ? Vsync::off : vsync == "adaptive" ? Vsync::adaptive
+                                                                                               : Vsync::automatic;
+  window.frame_log = absolute(window.frame_log);
+  window.screenshot_dir = screenshot_dir.empty() ? std::filesystem::current_path().string() : absolute(screenshot_dir);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
   window.scale = video_scale;
@@ -167,6 +185,10 @@ int main(int argc, char** argv) {
   set_av_offset_ms(offset_ms);
   if (!keys.empty() && !parse_keys(keys, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  if (headless && !window.frame_log.empty()) {
+    std::fprintf(stderr, "retrace: --frame-log records a window's refreshes; it has no use with --headless\n");
     return 2;
   }
   if (!replay_path.empty()) {
@@ -198,6 +220,8 @@ int main(int argc, char** argv) {
       {"--video", &video_path, OutputKind::file},
       {"--wav", &player_options.wav_path, OutputKind::file},
       {"--png-dir", &png_dir, OutputKind::folder},
+      {"--frame-log", &window.frame_log, OutputKind::file},
+      {"--screenshot-dir", &screenshot_dir, OutputKind::folder},
   };
   if (const std::string problem = check_output_paths(output_paths); !problem.empty()) {
     std::fprintf(stderr, "retrace: %s\n", problem.c_str());
@@ -239,6 +263,13 @@ int main(int argc, char** argv) {
   if (headless) {
     close_on_interrupt_signals();
     flow();
+  }
+  // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
+  if (player_options.setup) {
+    close_on_interrupt_signals();
+    player_setup_dialog();
+    if (close_requested.load()) return 255;
+    player_options.setup = false;
   }
   return run_window(window, flow);
 }

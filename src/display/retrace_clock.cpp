@@ -1,5 +1,7 @@
 // The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
 // clock, independent of the monitor's refresh.
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -8,6 +10,7 @@
 
 #include "display/keyboard.h"
 #include "display/mode13h.h"
+#include "display/pacing.h"
 #include "display/program_end.h"
 #include "display/steady_time.h"
 #include "display/vga.h"
@@ -16,10 +19,9 @@
 
 namespace {
 
-// How long before the target the sleep ends; the rest is a yielding spin.
-constexpr auto SPIN_TIME = std::chrono::microseconds(300);
-
 int64_t epoch_ns = 0;
+std::atomic<int64_t> current_retrace{-1};
+std::atomic<int64_t> late_sum_ns{0}, late_max_ns{0};
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
@@ -34,18 +36,21 @@ __int128 floor_div(__int128 a, __int128 b) {
 void wait_retrace_realtime() {
   const int64_t target = next_retrace_ns(steady_now_ns(), epoch_ns);
   const auto deadline = steady_time_at(target);
+  // An absolute-time sleep on the steady clock (no spin); a close request wakes it early.
   bool close_seen = false;
   {
     std::unique_lock<std::mutex> lock(wake_mutex);
-    close_seen = wake.wait_until(lock, deadline - SPIN_TIME,
-                                 [] { return close_requested.load(std::memory_order_relaxed); });
+    close_seen = wake.wait_until(lock, deadline, [] { return close_requested.load(std::memory_order_relaxed); });
   }
   // A close request cuts the wait short: the clean shutdown runs from here and does not return.
   if (close_seen) {
     check_close_request();
-    std::this_thread::sleep_until(deadline - SPIN_TIME);
+    std::this_thread::sleep_until(deadline);
   }
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+  const int64_t late = steady_now_ns() - target;
+  late_sum_ns.fetch_add(late, std::memory_order_relaxed);
+  if (late > late_max_ns.load(std::memory_order_relaxed)) late_max_ns.store(late, std::memory_order_relaxed);
+  current_retrace.store(retrace_covering(target, epoch_ns), std::memory_order_relaxed);
   waits.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -63,7 +68,11 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
+  // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
+  // (the flow's) inherit the smaller slack.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   epoch_ns = steady_now_ns();
+  current_retrace.store(-1);
   realtime_wait_retrace = wait_retrace_realtime;
   keyboard_wait_for_keys(true);
 }
@@ -74,3 +83,15 @@ void retrace_clock_wake() {
 }
 
 int64_t retrace_waits() { return waits.load(std::memory_order_relaxed); }
+
+int64_t retrace_clock_epoch() { return epoch_ns; }
+
+int64_t retrace_clock_index() { return current_retrace.load(std::memory_order_relaxed); }
+
+RetraceLateness retrace_clock_lateness() {
+  RetraceLateness l;
+  l.waits = waits.load();
+  l.mean_ns = l.waits ? double(late_sum_ns.load()) / double(l.waits) : 0;
+  l.max_ns = late_max_ns.load();
+  return l;
+}

@@ -15,6 +15,7 @@ std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 
 void (*realtime_wait_retrace)() = nullptr;
+void (*scanout_capture)() = nullptr;
 
 namespace {
 int64_t last_retrace = 0;
@@ -51,6 +52,7 @@ void wait_vertical_retrace() {
   if (realtime_wait_retrace) {
     realtime_wait_retrace();
     ++last_retrace;
+    if (scanout_capture) scanout_capture();
   } else {
     // The next retrace strictly after now, so a call made during a retrace waits a whole period.
     const int64_t next = (vclock_now() / QUANTA_PER_RETRACE + 1) * QUANTA_PER_RETRACE;
@@ -74,6 +76,7 @@ void present_frame(const uint8_t* frame) {
   // and the line's place in the trace.
   const bool tracing = trace_active();
   const uint32_t frame_crc = tracing ? crc32_of(frame, FRAME_BYTES) : 0;
+  if (scanout_capture) scanout_capture();
   uint8_t table[PALETTE_BYTES];
   {
     std::lock_guard<std::recursive_mutex> lock(dac_mutex);
@@ -92,6 +95,7 @@ void copy_picture_to_screen(const uint8_t* picture) {
     std::lock_guard<std::mutex> lock(screen_mutex);
     std::memcpy(screen, picture, FRAME_BYTES);
   }
+  if (scanout_capture) scanout_capture();
   if (trace_active()) trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
 

@@ -41,3 +41,6 @@ int64_t retrace_number();
 
 // The real-time backend's retrace wait; null means the headless virtual clock.
 extern void (*realtime_wait_retrace)();
+// The real-time backend's record of what was shown at each retrace, called after each retrace
+// wait and each copy to screen; null headless.
+extern void (*scanout_capture)();
