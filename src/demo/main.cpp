@@ -10,13 +10,17 @@
 #include "demo/data_search.h"
 #include "demo/demo.h"
 #include "demo/man_page.h"
+#include "demo/settings.h"
+#include "demo/song_timeline.h"
 #include "display/capture.h"
 #include "display/console.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/program_end.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "player/player.h"
+#include "scenes/play_range.h"
 
 namespace {
 
@@ -75,6 +79,21 @@ std::string absolute(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
+// --help: the window's keys and the exit statuses after the options.
+constexpr const char* HELP_FOOTER =
+    "Keys in the window:\n"
+    "  Esc                 end the demonstration (status 255)\n"
+    "  1                   during the opening title: jump ahead to the closing part\n"
+    "  Space, Pause        pause and resume\n"
+    "  Left/Right, PageUp/PageDown  previous/next scene; Home: the beginning\n"
+    "  Up/Down, +/-        volume in steps of 10; M mutes and unmutes\n"
+    "  F1                  heads-up line and timeline;  F11, Alt+Enter: full screen;  F12: screenshot\n"
+    "Settings: fullscreen, scale, integer-scaling, border, audio-device, rate, interpolation and\n"
+    "volume are read from $XDG_CONFIG_HOME/retrace/retrace.ini (window runs only) when it exists;\n"
+    "--save-settings or --setup write it.\n"
+    "Exit status: 0 finished or --end reached, 255 ended early or failed, 2 bad command line,\n"
+    "1 no window could be opened.";
+
 void flow() {
   run_demo();
   end_program(0);
@@ -90,6 +109,8 @@ int main(int argc, char** argv) {
     return std::string("retrace ") + RETRACE_VERSION + "\n" + data_search_summary(data_search);
   });
   add_man_flag(app, retrace_man_page, RETRACE_VERSION);
+  app.option_defaults()->always_capture_default();
+  app.footer(HELP_FOOTER);
 
   std::string trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
   WindowOptions window;
@@ -118,10 +139,51 @@ int main(int argc, char** argv) {
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
   app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
+  // The viewer: start and end points, volume, remembered settings.
+  std::string start_text, end_text;
+  int volume = 100;
+  bool save_settings = false;
+  app.add_option("--start", start_text, "Start at WHEN: POS:ROW of the music (15:0) or seconds with s (75.25s)")
+      ->type_name("WHEN");
+  app.add_option("--end", end_text, "End at WHEN (status 0, no farewell)")->type_name("WHEN");
+  app.add_option("--volume", volume, "Output volume, 0..100 (never the WAV or a capture)")->check(CLI::Range(0, 100));
+  app.add_flag("--save-settings", save_settings, "Save this command line's settings in " + settings_path());
   CLI11_PARSE(app, argc, argv);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
+  // The remembered settings, one row per key; issue-specific rows go here too.
+  settings_table = {
+      flag_setting("fullscreen", window.fullscreen),
+      int_setting("scale", video_scale, 1, 16),
+      flag_setting("integer-scaling", window.integer_scaling),
+      flag_setting("border", window.border),
+      text_setting("audio-device", player_options.audio_device),
+      int_setting("rate", player_options.rate, 8000, 48000),
+      choice_setting("interpolation", player_options.interpolation, {"nearest", "linear", "spline"}),
+      int_setting("volume", volume, 0, 100),
+  };
+  std::string settings_error;
+  if (!headless &&
+      !read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; },
+                     settings_error)) {
+    std::fprintf(stderr, "retrace: %s\n", settings_error.c_str());
+    return 2;
+  }
+  if (save_settings) {
+    if (!write_settings(settings_path(), settings_error)) {
+      std::fprintf(stderr, "retrace: %s\n", settings_error.c_str());
+      return 2;
+    }
+    std::fprintf(stderr, "retrace: settings saved in %s\n", settings_path().c_str());
+  }
+  viewer_set_volume(volume);
   window.scale = video_scale;
+  if ((!start_text.empty() && !parse_play_point(start_text, play_start, settings_error)) ||
+      (!end_text.empty() && !parse_play_point(end_text, play_end, settings_error))) {
+    std::fprintf(stderr, "retrace: --%s: %s\n", play_start.set || start_text.empty() ? "end" : "start",
+                 settings_error.c_str());
+    return 2;
+  }
 
   if (list_devices) return player_list_devices();
   std::string error;
@@ -132,6 +194,21 @@ int main(int argc, char** argv) {
   if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
     std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");
     return 2;
+  }
+  // The song's timeline, from where the data will be read: the start and end points against it,
+  // the window's time and bar. An unreadable song is reported by the run itself.
+  std::string song_folder = data_dir;
+  if (song_folder.empty()) {
+    const DataSearch found = find_data_here();
+    song_folder = found.current || found.folder.empty() ? "." : found.folder;
+  }
+  SongTimeline song;
+  if (read_song_timeline((song_folder + "/vastsong.xm").c_str(), song)) {
+    if (!check_play_range(song, play_start, play_end, error)) {
+      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      return 2;
+    }
+    hud_set_song(song.rows_per_position, song.seconds_per_row);
   }
   // Every path of the command line is taken relative to where the program was started.
   CaptureOptions capture;

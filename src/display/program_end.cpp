@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "display/trace.h"
+#include "display/viewer.h"
 
 std::atomic<bool> close_requested{false};
 
@@ -37,6 +38,7 @@ void check_close_request() {
   status = run_once(END_HINT, status);
   status = run_once(END_MUSIC_FILE, status);
   status = run_once(END_CAPTURE, status);
+  fast_forward_cancel();
   trace_line("E %d", status);
   if (!trace_close()) {
     std::fprintf(stderr, "retrace: cannot write the trace (disk full?)\n");

@@ -11,6 +11,7 @@
 #include "display/program_end.h"
 #include "display/steady_time.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
@@ -31,23 +32,37 @@ __int128 floor_div(__int128 a, __int128 b) {
   return q;
 }
 
+// Waits on the play clock: a pause that begins while waiting holds the wait, and the retrace
+// waited for comes that much later.
 void wait_retrace_realtime() {
-  const int64_t target = next_retrace_ns(steady_now_ns(), epoch_ns);
-  const auto deadline = steady_time_at(target);
-  bool close_seen = false;
-  {
-    std::unique_lock<std::mutex> lock(wake_mutex);
-    close_seen = wake.wait_until(lock, deadline - SPIN_TIME,
-                                 [] { return close_requested.load(std::memory_order_relaxed); });
+  for (;;) {
+    viewer_wait_while_paused();
+    const int64_t target = next_retrace_ns(play_now_ns(), epoch_ns);
+    const auto deadline = steady_time_at(steady_ns_of_play(target));
+    bool interrupted = false;
+    {
+      std::unique_lock<std::mutex> lock(wake_mutex);
+      interrupted = wake.wait_until(lock, deadline - SPIN_TIME, [] {
+        return close_requested.load(std::memory_order_relaxed) || viewer_paused();
+      });
+    }
+    // A close request cuts the wait short: the clean shutdown runs from here and does not return.
+    if (interrupted) {
+      check_close_request();
+      if (viewer_paused()) continue;
+      std::this_thread::sleep_until(deadline - SPIN_TIME);
+    }
+    while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    if (viewer_paused()) continue;
+    break;
   }
-  // A close request cuts the wait short: the clean shutdown runs from here and does not return.
-  if (close_seen) {
-    check_close_request();
-    std::this_thread::sleep_until(deadline - SPIN_TIME);
-  }
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   waits.fetch_add(1, std::memory_order_relaxed);
 }
+
+// After a fast-forward: the clock goes on from the virtual time reached, so the next retrace
+// is the one that follows it.
+void go_live(int64_t music_ns) { epoch_ns = play_now_ns() - music_ns; }
+int64_t music_ns() { return play_now_ns() - epoch_ns; }
 
 }  // namespace
 
@@ -63,7 +78,9 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
-  epoch_ns = steady_now_ns();
+  epoch_ns = play_now_ns();
+  retrace_go_live = go_live;
+  realtime_music_ns = music_ns;
   realtime_wait_retrace = wait_retrace_realtime;
   keyboard_wait_for_keys(true);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
+#include "display/running_scene.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
@@ -25,6 +28,9 @@ SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
 bool hud_visible = false;
+// A viewer key that types a character: its text-input event is dropped too.
+bool swallow_text = false;
+int seek_target = 1;   // the scene asked for last (further jumps count from it while it runs)
 
 uint8_t scan_screen[FRAME_BYTES];
 uint8_t scan_table[PALETTE_BYTES];
@@ -77,10 +83,75 @@ void save_screenshot() {
   }
 }
 
+// Left/Right, Page Up/Page Down: the previous or next scene; Home: the beginning.
+void jump(int step) {
+  const bool seeking = fast_forward_active() || viewer_requested_scene() != 0;
+  const int from = seeking ? seek_target : std::max(1, current_scene.load(std::memory_order_relaxed));
+  const int target = step == 0 ? 1 : std::clamp(from + step, 1, 21);
+  if (step > 0 && from == 21) return;
+  seek_target = target;
+  viewer_request_scene(target);
+  retrace_clock_wake();
+}
+
+void change_volume(int step) {
+  viewer_set_muted(false);
+  viewer_set_volume(viewer_volume() + step);
+  hud_show_volume();
+}
+
+// The viewer's keys: pause, jumps, volume. True when the key was one of them.
+bool handle_viewer_key(SDL_Keycode code, uint16_t mod, bool repeat) {
+  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  const bool shift = mod & KMOD_SHIFT;
+  switch (code) {
+    case SDLK_SPACE:
+    case SDLK_PAUSE:
+      if (!repeat) {
+        viewer_set_paused(!viewer_paused());
+        retrace_clock_wake();
+      }
+      break;
+    case SDLK_LEFT:
+    case SDLK_PAGEUP:
+      if (!repeat) jump(-1);
+      break;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN:
+      if (!repeat) jump(1);
+      break;
+    case SDLK_HOME:
+      if (!repeat) jump(0);
+      break;
+    case SDLK_UP:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: change_volume(10); break;
+    case SDLK_EQUALS:
+      if (!shift) return false;
+      change_volume(10);
+      break;
+    case SDLK_DOWN:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: change_volume(-10); break;
+    case SDLK_m:
+      if (!repeat) {
+        viewer_set_muted(!viewer_muted());
+        hud_show_volume();
+      }
+      break;
+    default: return false;
+  }
+  swallow_text = code == SDLK_SPACE || code == SDLK_PLUS || code == SDLK_KP_PLUS || code == SDLK_EQUALS ||
+                 code == SDLK_MINUS || code == SDLK_KP_MINUS || code == SDLK_m;
+  return true;
+}
+
 void handle_key(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
   const uint16_t mod = key.keysym.mod;
+  swallow_text = false;
   // The window's own keys are not passed on.
+  if (handle_viewer_key(code, mod, key.repeat)) return;
   if (code == SDLK_F1) {
     if (!key.repeat) hud_visible = !hud_visible;
     return;
@@ -109,6 +180,10 @@ void handle_events() {
       case SDL_QUIT: close_requested.store(true); break;
       case SDL_KEYDOWN: handle_key(e.key); break;
       case SDL_TEXTINPUT:
+        if (swallow_text) {
+          swallow_text = false;
+          break;
+        }
         for (int code : dos_codes_for_text(e.text.text)) push_key(code);
         break;
       default: break;
@@ -180,7 +255,8 @@ bool window_open(const WindowOptions& options, std::string& error) {
 }
 
 void window_render() {
-  snapshot_display(scan_screen, scan_table);
+  // While the flow is fast-forwarded the window holds the picture it showed.
+  if (!fast_forward_active()) snapshot_display(scan_screen, scan_table);
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i)
     colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(scan_table[3 * i])) << 16 |
@@ -196,7 +272,13 @@ void window_render() {
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
   const SDL_Rect dst{v.x, v.y, v.w, v.h};
   SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  if (hud_visible) hud_draw(renderer, hud_line(flow_rate), h);
+  if (hud_visible) {
+    hud_draw(renderer, hud_line(flow_rate), w, h);
+    hud_draw_timeline(renderer, w, h);
+  } else {
+    const std::string note = hud_note();
+    if (!note.empty()) hud_draw(renderer, note, w, h);
+  }
 }
 
 void window_present() { SDL_RenderPresent(renderer); }

@@ -7,6 +7,7 @@
 #include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 
 uint8_t screen[FRAME_BYTES];
 uint8_t colour_table[PALETTE_BYTES];
@@ -46,8 +47,8 @@ void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void wait_vertical_retrace() {
-  check_close_request();
-  if (realtime_wait_retrace) {
+  viewer_checkpoint();
+  if (realtime_wait_retrace && !fast_forward_active()) {
     realtime_wait_retrace();
     ++last_retrace;
   } else {
@@ -60,6 +61,16 @@ void wait_vertical_retrace() {
 }
 
 int64_t retrace_number() { return last_retrace; }
+
+void vga_reset() {
+  {
+    std::lock_guard<std::mutex> lock(screen_mutex);
+    std::memset(screen, 0, FRAME_BYTES);
+  }
+  std::lock_guard<std::recursive_mutex> lock(dac_mutex);
+  std::memset(colour_table, 0, PALETTE_BYTES);
+  last_retrace = 0;
+}
 
 void present_frame(const uint8_t* frame) {
   if (present_probe) present_probe(true);

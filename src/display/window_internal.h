@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Sets the clock's epoch to now and installs it as realtime_wait_retrace; read_key then waits
 // for keys.
@@ -13,7 +14,16 @@ int64_t retrace_waits();
 
 // The heads-up line's text from the values the flow reported and the measured rate.
 std::string hud_line(double frames_per_second);
+// What the window shows with F1 off: "SEEKING", "PAUSED", or the volume for two seconds after a
+// change; empty when none applies.
+std::string hud_note();
+void hud_show_volume();
+// Where the music stands on its timeline (0..1) and the scene boundaries on it.
+double hud_elapsed_fraction();
+std::vector<double> hud_scene_marks();
 
 struct SDL_Renderer;
-// Draws the heads-up line over the window's top-left corner.
-void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_h);
+// Draws the heads-up line over the window's top-left corner, wrapped to the window's width.
+void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h);
+// The timeline bar along the bottom edge, the scene boundaries marked.
+void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "display/steady_time.h"
+#include "display/viewer.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -37,11 +38,23 @@ bool running = false;
 bool with_device = false;
 int64_t device_latency_ns = 0;
 
-// Audio thread state.
+// Audio thread state, under audio_mutex (the device keeps calling while nothing plays).
+std::mutex audio_mutex;
+bool output_live = false;
 std::vector<int16_t> carry;           // samples of the last tick not yet handed over
 size_t carry_at = 0;
 int64_t handed_over = 0;              // stream position of the next buffer's first frame
 std::deque<RowEvent> rendered_rows;   // rows rendered but not yet handed over
+int64_t silent_from_sample = 0;       // the stream position the silent clock starts at
+
+// While paused the play clock stands still: the threads look again a little later.
+constexpr auto PAUSE_POLL = std::chrono::milliseconds(10);
+
+template <class Lock>
+void wait_for_play_time(std::condition_variable& cv, Lock& lock, int64_t due) {
+  if (viewer_paused()) cv.wait_for(lock, PAUSE_POLL);
+  else cv.wait_until(lock, steady_time_at(steady_ns_of_play(due)));
+}
 
 // --keys: the keys due by the row's first audible sample join the queue before its commands.
 void raise(const RowEvent& e) {
@@ -59,8 +72,8 @@ void timer_loop() {
       continue;
     }
     const int64_t due = events.front().due_ns;
-    if (steady_now_ns() < due) {
-      wake.wait_until(lock, steady_time_at(due));
+    if (viewer_paused() || play_now_ns() < due) {
+      wait_for_play_time(wake, lock, due);
       continue;
     }
     const RowEvent e = events.front();
@@ -82,12 +95,12 @@ void schedule(const RowEvent& e) {
 // No device: each tick is rendered at its own moment on the system clock, and its row raised.
 void silent_loop() {
   const int rate = mixing_rate();
-  const int64_t start = steady_now_ns();
+  const int64_t start = play_now_ns() - silent_from_sample * NS_PER_SECOND / rate;
   std::unique_lock<std::mutex> lock(mutex);
   while (running) {
     const int64_t due = start + next_tick_sample() * NS_PER_SECOND / rate;
-    if (steady_now_ns() < due) {
-      wake.wait_until(lock, steady_time_at(due));
+    if (viewer_paused() || play_now_ns() < due) {
+      wait_for_play_time(wake, lock, due);
       continue;
     }
     lock.unlock();
@@ -118,25 +131,33 @@ bool realtime_open(std::string& driver, std::string& device, std::string& warnin
   return true;
 }
 
-void realtime_start() {
+void realtime_start(int64_t from_sample, const std::vector<int16_t>& first_samples) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     events.clear();
     unheard.clear();
     running = true;
   }
-  carry.clear();
-  carry_at = 0;
-  handed_over = 0;
-  rendered_rows.clear();
+  {
+    std::lock_guard<std::mutex> lock(audio_mutex);
+    carry = first_samples;
+    carry_at = 0;
+    handed_over = from_sample;
+    rendered_rows.clear();
+    output_live = true;
+  }
+  silent_from_sample = from_sample;
   timer_thread.thread = std::thread(timer_loop);
   if (with_device) audio_start();
   else silent_thread.thread = std::thread(silent_loop);
 }
 
+// The device stays open and plays silence until playback starts again or it is closed.
 void realtime_stop() {
-  if (with_device) audio_close();
-  with_device = false;
+  {
+    std::lock_guard<std::mutex> lock(audio_mutex);
+    output_live = false;
+  }
   {
     std::lock_guard<std::mutex> lock(mutex);
     running = false;
@@ -156,7 +177,7 @@ void realtime_close() {
 void realtime_handler_registered() {
   {
     std::lock_guard<std::mutex> lock(mutex);
-    const int64_t now = steady_now_ns();
+    const int64_t now = play_now_ns();
     for (RowEvent& e : unheard) e.due_ns = now;
     events.insert(events.begin(), unheard.begin(), unheard.end());
     unheard.clear();
@@ -165,6 +186,11 @@ void realtime_handler_registered() {
 }
 
 void audio_fill(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> audio_lock(audio_mutex);
+  if (!output_live || viewer_paused()) {
+    std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    return;
+  }
   const int rate = mixing_rate();
   int filled = 0;
   while (filled < frames) {
@@ -179,14 +205,18 @@ void audio_fill(int16_t* out, int frames) {
     carry_at += n;
     filled += int(n / 2);
   }
+  // The volume scales what is heard only.
+  const int volume = viewer_output_volume();
+  if (volume < 100)
+    for (int i = 0; i < 2 * frames; ++i) out[i] = int16_t(out[i] * volume / 100);
   // The buffer reaches the output now; a row is heard its offset and the device latency later.
-  const int64_t handover = steady_now_ns();
+  const int64_t handover = play_now_ns();
   while (!rendered_rows.empty() && rendered_rows.front().start_sample < handed_over + frames) {
     RowEvent e = rendered_rows.front();
     rendered_rows.pop_front();
     e.due_ns = handover + (e.start_sample - handed_over) * NS_PER_SECOND / rate + device_latency_ns;
     schedule(e);
   }
-  if (player_output_probe) player_output_probe(handed_over, frames, rate, handover);
+  if (player_output_probe) player_output_probe(handed_over, frames, rate, steady_now_ns());
   handed_over += frames;
 }

@@ -205,8 +205,8 @@ void keys_flow() {
   push_sdl_key(SDLK_F1);       // the window's own key: not passed on
   push_sdl_key(SDLK_ESCAPE);
   push_sdl_text("1");
-  push_sdl_key(SDLK_UP);
-  const int expected[] = {27, 49, 0, 0x48};
+  push_sdl_key(SDLK_F2);
+  const int expected[] = {27, 49, 0, 0x3C};
   for (int code : expected)
     if (read_key() != code) end_program(1);
   for (int i = 0; i < 5; ++i) wait_vertical_retrace();
