@@ -91,8 +91,8 @@ constexpr const char* HELP_FOOTER =
     "Settings: fullscreen, scale, integer-scaling, border, audio-device, rate, interpolation and\n"
     "volume are read from $XDG_CONFIG_HOME/retrace/retrace.ini (window runs only) when it exists;\n"
     "--save-settings or --setup write it.\n"
-    "Exit status: 0 finished or --end reached, 255 ended early or failed, 2 bad command line,\n"
-    "1 no window could be opened.";
+    "Exit status: 0 finished or --end reached, 255 ended early or failed, 2 bad command line or\n"
+    "settings file, 105 to 109 an unknown option or a value out of range, 1 no window could be opened.";
 
 void flow() {
   run_demo();
