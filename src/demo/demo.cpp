@@ -81,6 +81,8 @@ void restart_demo(int scene) {
   reverse_palette();
   play_start = scene_start_point(scene);
   if (play_start.set) fast_forward_begin();
+  else fast_forward_cancel();
+  viewer_scene_request_done(scene);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ int64_t output_origin_t() { return origin_t; }
 
 void viewer_request_scene(int scene) { requested_scene.store(scene); }
 int viewer_requested_scene() { return requested_scene.load(); }
-int viewer_take_requested_scene() { return requested_scene.exchange(0); }
+void viewer_scene_request_done(int scene) { requested_scene.compare_exchange_strong(scene, 0); }
 
 void viewer_checkpoint() {
   check_close_request();
@@ -98,7 +98,7 @@ void viewer_checkpoint() {
     viewer_wait_while_paused();
     check_close_request();
   }
-  if (flow_restartable.load() && requested_scene.load() != 0) throw FlowRestart{viewer_take_requested_scene()};
+  if (flow_restartable.load() && requested_scene.load() != 0) throw FlowRestart{requested_scene.load()};
 }
 
 void viewer_set_volume(int v) { volume.store(v < 0 ? 0 : v > 100 ? 100 : v); }

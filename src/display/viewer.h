@@ -39,10 +39,12 @@ extern int64_t (*realtime_music_ns)();
 
 // --- Jumps (window only) ---
 // The scene to restart the flow at (1..21), 0 none. The window asks; the flow answers at its
-// next retrace wait or music status read by unwinding to the start-up (FlowRestart).
+// next retrace wait or music status read by unwinding to the start-up (FlowRestart). The request
+// stands until the restart has begun its fast-forward (viewer_scene_request_done), so that a
+// further jump counts from it; a newer request stands on.
 void viewer_request_scene(int scene);
 int viewer_requested_scene();   // 0 when none
-int viewer_take_requested_scene();
+void viewer_scene_request_done(int scene);
 // Whether the flow may be restarted now (set while the scenes run in a window).
 extern std::atomic<bool> flow_restartable;
 struct FlowRestart {
