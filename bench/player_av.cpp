@@ -2,6 +2,7 @@
 // commands and the moment its first sample reaches the output device (the hand-over of the
 // buffer holding it, plus the sample's offset in that buffer). SDL's dummy and disk drivers stand
 // in for a sound card. Counters: median and maximum of the error's magnitude, in milliseconds.
+// The pause variants pause for 2 s after 1.5 s of play and count the rows heard after the resume.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +14,9 @@
 #include <thread>
 #include <vector>
 
+#include "display/steady_time.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 #include "player/player.h"
 #include "xm/xm_writer.h"
 
@@ -65,7 +68,7 @@ std::string write_song() {
   return path;
 }
 
-void av_error(benchmark::State& state, const char* driver) {
+void av_error(benchmark::State& state, const char* driver, bool pause) {
   // Listing the devices also brings the SDL output into this program (it registers itself).
   player_list_devices();
   setenv("SDL_AUDIODRIVER", driver, 1);
@@ -88,7 +91,17 @@ void av_error(benchmark::State& state, const char* driver) {
     }
     player_play();
     player_set_sync_handler(on_sync);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    int64_t resumed_ns = 0;
+    if (pause) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      viewer_set_paused(true);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      resumed_ns = steady_now_ns();
+      viewer_set_paused(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     player_stop();
     player_free();
     player_close();
@@ -97,7 +110,7 @@ void av_error(benchmark::State& state, const char* driver) {
     for (const Row& r : rows) {
       auto b = std::find_if(buffers.begin(), buffers.end(),
                             [&](const Buffer& x) { return r.sample >= x.first && r.sample < x.first + x.frames; });
-      if (b == buffers.end()) continue;
+      if (b == buffers.end() || b->ns < resumed_ns) continue;
       const double out_ns = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate);
       errors_ms.push_back(std::abs(double(r.ns) - out_ns) / 1e6);
     }
@@ -116,5 +129,7 @@ void av_error(benchmark::State& state, const char* driver) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(av_error, dummy, "dummy")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(av_error, disk, "disk")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(av_error, dummy, "dummy", false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(av_error, disk, "disk", false)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(av_error, dummy_after_pause, "dummy", true)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(av_error, disk_after_pause, "disk", true)->Iterations(1)->Unit(benchmark::kMillisecond);
