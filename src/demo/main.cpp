@@ -24,29 +24,6 @@
 
 namespace {
 
-// Decimal seconds ("2", "0.5", "12.000125") as exact nanoseconds; -1 if not such a number.
-int64_t parse_seconds(const std::string& text) {
-  int64_t whole = 0, fraction = 0;
-  int digits = 0, fraction_digits = 0;
-  bool point = false;
-  for (char c : text) {
-    if (c == '.' && !point) {
-      point = true;
-    } else if (c >= '0' && c <= '9' && !point) {
-      if (++digits > 7) return -1;   // at most 9999999 s
-      whole = whole * 10 + (c - '0');
-    } else if (c >= '0' && c <= '9') {
-      if (++fraction_digits > 9) return -1;
-      fraction = fraction * 10 + (c - '0');
-    } else {
-      return -1;
-    }
-  }
-  if (digits + fraction_digits == 0) return -1;
-  for (int i = fraction_digits; i < 9; ++i) fraction *= 10;
-  return whole * 1000000000 + fraction;
-}
-
 // "CODE@SECONDS[,CODE@SECONDS...]": key codes put into the keyboard queue at virtual times.
 bool parse_keys(const std::string& text, std::string& error) {
   size_t start = 0;
@@ -63,7 +40,7 @@ bool parse_keys(const std::string& text, std::string& error) {
       size_t used = 0;
       const int code = std::stoi(item.substr(0, at), &used, 10);
       if (used != at || code < 0 || code > 255) throw std::invalid_argument("code");
-      const int64_t at_ns = parse_seconds(item.substr(at + 1));
+      const int64_t at_ns = parse_seconds_ns(item.substr(at + 1));
       if (at_ns < 0) throw std::invalid_argument("time");
       vclock_add_key(code, at_ns);
     } catch (const std::exception&) {

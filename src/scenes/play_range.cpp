@@ -22,8 +22,10 @@ bool parse_count(const std::string& text, int& value) {
   return true;
 }
 
+}  // namespace
+
 // Decimal seconds as exact nanoseconds; -1 if not such a number.
-int64_t parse_ns(const std::string& text) {
+int64_t parse_seconds_ns(const std::string& text) {
   int64_t whole = 0, fraction = 0;
   int digits = 0, fraction_digits = 0;
   bool point = false;
@@ -31,7 +33,7 @@ int64_t parse_ns(const std::string& text) {
     if (c == '.' && !point) {
       point = true;
     } else if (c >= '0' && c <= '9' && !point) {
-      if (++digits > 7) return -1;
+      if (++digits > 7) return -1;   // at most 9999999 s
       whole = whole * 10 + (c - '0');
     } else if (c >= '0' && c <= '9') {
       if (++fraction_digits > 9) return -1;
@@ -45,8 +47,6 @@ int64_t parse_ns(const std::string& text) {
   return whole * 1000000000 + fraction;
 }
 
-}  // namespace
-
 bool parse_play_point(const std::string& text, PlayPoint& point, std::string& error) {
   point = PlayPoint{};
   const size_t colon = text.find(':');
@@ -56,7 +56,7 @@ bool parse_play_point(const std::string& text, PlayPoint& point, std::string& er
       return false;
     }
   } else {
-    if (text.size() < 2 || text.back() != 's' || (point.ns = parse_ns(text.substr(0, text.size() - 1))) < 0) {
+    if (text.size() < 2 || text.back() != 's' || (point.ns = parse_seconds_ns(text.substr(0, text.size() - 1))) < 0) {
       error = "expected POS:ROW (e.g. 15:0) or seconds with an s (e.g. 75.25s), got \"" + text + "\"";
       return false;
     }

@@ -12,6 +12,8 @@ struct PlayPoint {
   int64_t ns = 0;              // when is_time: nanoseconds of music
 };
 
+// Decimal seconds ("2", "0.5", "12.000125") as exact nanoseconds; -1 if not such a number.
+int64_t parse_seconds_ns(const std::string& text);
 // "POS:ROW" (e.g. "15:0") or seconds with an s ("75s", "75.25s"). false with a message.
 bool parse_play_point(const std::string& text, PlayPoint& point, std::string& error);
 // The status read at music time music_ns is at or after the point.
