@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
       ->type_name("WHEN");
   app.add_option("--end", end_text, "End at WHEN (status 0, no farewell)")->type_name("WHEN");
   app.add_option("--volume", volume, "Output volume, 0..100 (never the WAV or a capture)")->check(CLI::Range(0, 100));
-  app.add_flag("--save-settings", save_settings, "Save this command line's settings in " + settings_path());
+  app.add_flag("--save-settings", save_settings, "Save this command line's settings in $XDG_CONFIG_HOME/retrace/retrace.ini");
   CLI11_PARSE(app, argc, argv);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;

@@ -69,9 +69,20 @@ void wait_live(int scene) {
   }));
 }
 
+const fs::path shots_dir = fs::path(trace_dir) / "viewer_shots";
+
+// Saves a screenshot (F12) and waits for its file.
+void screenshot(const char* name) {
+  push_key(SDLK_F12);
+  for (int i = 0; i < 400 && !fs::exists(shots_dir / name); ++i) std::this_thread::sleep_for(5ms);
+  if (!fs::exists(shots_dir / name)) end_program(4);
+}
+
 // Two seconds of pause in scene 5: the picture, the retrace count and the status stand still.
 void pause_driver() {
   wait_live(5);
+  // Screenshots go to the current folder; everything has been read by now.
+  if (chdir(shots_dir.c_str()) != 0) end_program(5);
   std::this_thread::sleep_for(300ms);
   push_key(SDLK_SPACE);
   while (!viewer_paused()) std::this_thread::sleep_for(1ms);
@@ -80,7 +91,9 @@ void pause_driver() {
   std::vector<uint8_t> first(FRAME_BYTES + PALETTE_BYTES), second(first.size());
   snapshot_display(first.data(), first.data() + FRAME_BYTES);
   const int64_t retraces = retrace_number();
+  screenshot("retrace-0001.png");
   std::this_thread::sleep_for(2s);
+  screenshot("retrace-0002.png");
   snapshot_display(second.data(), second.data() + FRAME_BYTES);
   if (first != second || retrace_number() != retraces) end_program(3);
   trace_line("# resumed");
@@ -135,7 +148,13 @@ class Viewer : public ::testing::Test {
 
 TEST_F(Viewer, PauseHoldsEveryClockAndThePicture) {
   const std::string trace = trace_dir + "/viewer_pause.txt";
+  fs::remove_all(shots_dir);
+  fs::create_directories(shots_dir);
   EXPECT_EXIT(run_viewer(trace, "4:0", "4:40", pause_driver), ::testing::ExitedWithCode(0), "");
+  // The two screenshots taken 2 s apart while paused are the same picture.
+  const std::string first = run_program::read_file(shots_dir / "retrace-0001.png");
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(first, run_program::read_file(shots_dir / "retrace-0002.png"));
   const std::vector<std::string> lines = read_lines(trace);
   const size_t paused = index_of(lines, "# paused"), resumed = index_of(lines, "# resumed");
   ASSERT_LT(paused, resumed);

@@ -19,6 +19,7 @@
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "support/xvfb.h"
 
@@ -146,6 +147,11 @@ void keys_flow() {
     push_sdl_key(SDLK_m);
     push_sdl_text("m");
   }
+  // Volume: down, down, up (100, 90, 80, 90); the keys that type keep their text too.
+  push_sdl_key(SDLK_DOWN);
+  push_sdl_key(SDLK_MINUS);
+  push_sdl_text("-");
+  push_sdl_key(SDLK_UP);
   push_sdl_key(SDLK_ESCAPE);
   push_sdl_text("1");
   push_sdl_key(SDLK_F2);
@@ -153,6 +159,7 @@ void keys_flow() {
   for (int code : expected)
     if (read_key() != code) end_program(1);
   for (int i = 0; i < 5; ++i) wait_vertical_retrace();
+  if (viewer_volume() != 90 || viewer_muted() || viewer_paused()) end_program(3);
   end_program(key_pressed() ? 2 : 7);
 }
 
