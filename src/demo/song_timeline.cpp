@@ -60,7 +60,7 @@ bool check_play_range(const SongTimeline& song, const PlayPoint& start, const Pl
   natural_end.position = NATURAL_END_POSITION;
   natural_end.row = NATURAL_END_ROW;
   if (start.set && past_song(song, start)) {
-    error = "--start " + describe_play_point(start) + " is past the song's last row";
+    error = "--start " + describe_play_point(start) + " is not in the song (past its last row)";
     return false;
   }
   if (start.set && !past_song(song, natural_end) && not_after(song, natural_end, start)) {
@@ -69,7 +69,7 @@ bool check_play_range(const SongTimeline& song, const PlayPoint& start, const Pl
     return false;
   }
   if (end.set && past_song(song, end)) {
-    error = "--end " + describe_play_point(end) + " is past the song's last row";
+    error = "--end " + describe_play_point(end) + " is not in the song (past its last row)";
     return false;
   }
   if (start.set && end.set && not_after(song, end, start)) {
