@@ -36,19 +36,19 @@ __int128 floor_div(__int128 a, __int128 b) {
 // waited for comes that much later.
 void wait_retrace_realtime() {
   for (;;) {
-    viewer_wait_while_paused();
+    viewer_checkpoint();   // holds while paused; a close or a jump leaves from here
     const int64_t target = next_retrace_ns(play_now_ns(), epoch_ns);
     const auto deadline = steady_time_at(steady_ns_of_play(target));
     bool interrupted = false;
     {
       std::unique_lock<std::mutex> lock(wake_mutex);
       interrupted = wake.wait_until(lock, deadline - SPIN_TIME, [] {
-        return close_requested.load(std::memory_order_relaxed) || viewer_paused();
+        return close_requested.load(std::memory_order_relaxed) || viewer_paused() || viewer_requested_scene() != 0;
       });
     }
     // A close request cuts the wait short: the clean shutdown runs from here and does not return.
     if (interrupted) {
-      check_close_request();
+      viewer_checkpoint();
       if (viewer_paused()) continue;
       std::this_thread::sleep_until(deadline - SPIN_TIME);
     }

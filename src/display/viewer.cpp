@@ -57,7 +57,8 @@ bool viewer_paused() {
 
 void viewer_wait_while_paused() {
   std::unique_lock<std::mutex> lock(pause_mutex);
-  while (paused && !close_requested.load(std::memory_order_relaxed))
+  while (paused && !close_requested.load(std::memory_order_relaxed) &&
+         !(flow_restartable.load() && requested_scene.load() != 0))
     pause_changed.wait_for(lock, std::chrono::milliseconds(20));
 }
 

@@ -100,7 +100,8 @@ void pause_driver() {
   push_key(SDLK_SPACE);
 }
 
-// Right, Right, then Left: scenes 2, 3 and back to 2; then the window is closed.
+// Right, Page Down, then Left: scenes 2, 3 and back to 2; then Home while paused, which starts
+// over (still paused until Space); then the window is closed.
 void seek_driver() {
   wait_live(1);
   push_key(SDLK_RIGHT);
@@ -110,6 +111,16 @@ void seek_driver() {
   trace_line("# left");
   push_key(SDLK_LEFT);
   wait_live(2);
+  push_key(SDLK_PAUSE);
+  while (!viewer_paused()) std::this_thread::sleep_for(1ms);
+  trace_line("# home");
+  push_key(SDLK_HOME);
+  while (current_scene.load() != 1) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);
+  if (retrace_number() != 0) end_program(6);   // held before its first retrace
+  trace_line("# resume");
+  push_key(SDLK_SPACE);
+  wait_live(1);
   SDL_Event e{};
   e.type = SDL_QUIT;
   SDL_PushEvent(&e);
@@ -187,6 +198,14 @@ TEST_F(Viewer, JumpsRestartTheFlowAtTheStateAFreshStartReaches) {
   const size_t target = index_of(lines, "S 1 0", left);
   ASSERT_LT(target, lines.size()) << "Left did not go back to scene 2";
   EXPECT_EQ(lines.back(), "E 255");
+  // Home: the flow starts over from the beginning, no fast-forward.
+  const size_t home = index_of(lines, "# home", target);
+  ASSERT_LT(home, lines.size());
+  // It stays paused at its first status read until Space.
+  const size_t resume = index_of(lines, "# resume", home);
+  EXPECT_LT(index_of(lines, "G", home), resume);
+  EXPECT_LT(resume, index_of(lines, "S 0 0", home));
+  EXPECT_LT(index_of(lines, "S 0 0", home), index_of(lines, "T 1", home));
 
   // A fresh headless --start to the same point: the same next retrace and frame.
   const fs::path dir = fs::path(trace_dir) / "viewer_fresh";
