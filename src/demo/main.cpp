@@ -128,7 +128,7 @@ int main(int argc, char** argv) {
   CLI11_PARSE(app, argc, argv);
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
-  // The remembered settings, one row per key; issue-specific rows go here too.
+  // The remembered settings: one row per key, the long option without "--".
   settings_table = {
       flag_setting("fullscreen", window.fullscreen),
       int_setting("scale", video_scale, 1, 16),
