@@ -1,5 +1,6 @@
 #include "display/vga.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -17,7 +18,8 @@ std::mutex screen_mutex;
 void (*realtime_wait_retrace)() = nullptr;
 
 namespace {
-int64_t last_retrace = 0;
+// Written by the flow only; other threads (a test's driver) may read it.
+std::atomic<int64_t> last_retrace{0};
 }  // namespace
 
 void set_graphics_mode() { trace_line("G"); }
@@ -57,10 +59,10 @@ void wait_vertical_retrace() {
     vclock_advance(next);
     last_retrace = next / QUANTA_PER_RETRACE;
   }
-  trace_line("T %lld", static_cast<long long>(last_retrace));
+  trace_line("T %lld", static_cast<long long>(last_retrace.load()));
 }
 
-int64_t retrace_number() { return last_retrace; }
+int64_t retrace_number() { return last_retrace.load(); }
 
 void vga_reset() {
   {
