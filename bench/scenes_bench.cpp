@@ -2,16 +2,19 @@
 // present_frame to the entry of the next (composition, rendering, effects, the music status
 // read), over one whole headless run of the built-in content in this process. Each scene is
 // reported as one benchmark whose iterations are its frames; the counters hold the median and
-// the 99th percentile in microseconds.
+// the 99th percentile in microseconds. RETRACE_THREADS sets the threads of the frame work
+// (default: as the program's --threads), so that runs with 1 and N threads can be compared.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bench/demo_run.h"
 #include "display/running_scene.h"
+#include "render3d/thread_pool.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ void BM_scene_frame(benchmark::State& state, int scene) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  const char* threads_env = std::getenv("RETRACE_THREADS");
+  const int threads = threads_env && *threads_env ? std::atoi(threads_env) : default_thread_count();
+  pool_start(threads);
+  std::printf("frame work on %d thread(s)\n", pool_threads());
   present_probe = probe;
   const bench_run::InProcess run = bench_run::run_in_process();
   present_probe = nullptr;

@@ -106,6 +106,8 @@ void shutdown_demo(int abort) {
   free_buffers();
   if (abort == 1) end_program(255);
   if (abort == SHUTDOWN_AT_END_POINT) end_program(0);
+  // The files and the capture's report are complete before the farewell, the last line.
+  if (finish_output_files(0) != 0) end_program(255);
   console_print("\nVaRKO sy\x94 teij\x84t!\n");
 }
 

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "demo/command_line.h"
 #include "demo/data_search.h"
 #include "demo/demo.h"
 #include "demo/man_page.h"
+#include "demo/output_paths.h"
 #include "demo/settings.h"
 #include "demo/song_timeline.h"
+#include "display/av_offset.h"
 #include "display/capture.h"
 #include "display/console.h"
 #include "display/trace.h"
@@ -20,6 +23,9 @@
 #include "display/viewer.h"
 #include "display/window.h"
 #include "player/player.h"
+#include "player/replay.h"
+#include "render3d/spans.h"
+#include "render3d/thread_pool.h"
 #include "scenes/play_range.h"
 
 namespace {
@@ -56,7 +62,7 @@ std::string absolute(const std::string& path) {
   return path.empty() ? path : std::filesystem::absolute(path).string();
 }
 
-// --help: the window's keys and the exit statuses after the options.
+// --help: the window's keys and the settings file after the options.
 constexpr const char* HELP_FOOTER =
     "Keys in the window:\n"
     "  Esc                 end the demonstration (status 255)\n"
@@ -64,12 +70,11 @@ constexpr const char* HELP_FOOTER =
     "  Space, Pause        pause and resume\n"
     "  Left/Right, PageUp/PageDown  previous/next scene; Home: the beginning\n"
     "  Up/Down, +/-        volume in steps of 10; M mutes and unmutes\n"
+    "  [ and ]             show the pictures 5 ms earlier / later (see --av-offset)\n"
     "  F1                  heads-up line and timeline;  F11, Alt+Enter: full screen;  F12: screenshot\n"
-    "Settings: fullscreen, scale, integer-scaling, border, audio-device, rate, interpolation and\n"
-    "volume are read from $XDG_CONFIG_HOME/retrace/retrace.ini (window runs only) when it exists;\n"
-    "--save-settings or --setup write it.\n"
-    "Exit status: 0 finished or --end reached, 255 ended early or failed, 2 bad command line or\n"
-    "settings file, 105 to 109 an unknown option or a value out of range, 1 no window could be opened.";
+    "Settings: fullscreen, scale, integer-scaling, border, audio-device, rate, interpolation,\n"
+    "audio-buffer, av-offset and volume are read from $XDG_CONFIG_HOME/retrace/retrace.ini\n"
+    "(window runs only) when it exists; --save-settings or --setup write it.";
 
 void flow() {
   run_demo();
@@ -79,23 +84,30 @@ void flow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"retrace: the demonstration, as it was, on today's desktop.\n"
-               "With no options it plays in a window with sound; --version names the data folder."};
+  CLI::App app{"retrace: the demonstration on today's desktop.\n"
+               "With no options it plays in a window with sound; --version names the data folder.\n"
+               "Exit status: 0 played to the end or --end reached, 255 ended early (Esc, window closed, Ctrl+C)\n"
+               "or failed while running, 2 a bad command line or settings file, 1 no display, no audio device\n"
+               "list or no ffmpeg for --video."};
+  app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", [] {
     data_search = find_data_here();
     return std::string("retrace ") + RETRACE_VERSION + "\n" + data_search_summary(data_search);
   });
   add_man_flag(app, retrace_man_page, RETRACE_VERSION);
-  app.option_defaults()->always_capture_default();
   app.footer(HELP_FOOTER);
 
-  std::string trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
+  std::string replay_path, trace_path, dump_path, keys, video_path, png_dir, data_dir, interpolation = "spline";
   WindowOptions window;
   bool list_devices = false, aspect = false;
   int video_scale = 3;
   app.add_flag("--headless", headless, "Run without window or sound device, on a virtual clock");
+  app.add_option("--replay", replay_path,
+                 "Replay a trace headless: its music status reads and sync commands drive the flow, and every "
+                 "frame and palette upload is compared with it (exit 0 all matched, 1 a difference)")
+      ->type_name("TRACE");
   app.add_option("--trace", trace_path, "Write one line per display/music event to FILE")->type_name("FILE");
-  app.add_option("--dump-frames", dump_path, "Append every presented frame and its colour table to FILE")->type_name("FILE");
+  app.add_option("--dump-frames", dump_path, "Write every presented frame and its colour table to FILE (replaced, not appended)")->type_name("FILE");
   app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")")->type_name("LIST");
   app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)")->type_name("FILE");
   app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR")->type_name("DIR");
@@ -107,15 +119,30 @@ int main(int argc, char** argv) {
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
   app.add_flag("--screenshot-aspect", window.screenshot_aspect, "F12 screenshots enlarged to 4:3");
-  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device")->type_name("NAME");
+  app.add_option("--audio-device", player_options.audio_device, "Play through this audio device (default: the system's default output)")->type_name("NAME");
   app.add_flag("--list-audio-devices", list_devices, "List the audio output devices and exit");
   app.add_option("--rate", player_options.rate, "Mixing rate in Hz")->check(CLI::Range(8000, 48000));
   app.add_option("--interpolation", interpolation, "Sample interpolation")
       ->check(CLI::IsMember({"nearest", "linear", "spline"}));
   app.add_flag("--no-sound", player_options.no_sound, "Play silently, on the system clock");
+  // Audio latency: the output's buffer and the picture's offset from the sound. Both are read as
+  // text and checked below, so that a bad value is a usage error like the others (status 2).
+  std::string audio_buffer = "512", av_offset = "0";
+  app.add_option("--audio-buffer", audio_buffer, "Audio output buffer in sample frames: 128..8192, a power of two")
+      ->type_name("FRAMES")->default_str("512");
+  app.add_option("--av-offset", av_offset, "Show the pictures MS later (negative: earlier) than the sound; -500..1000")
+      ->type_name("MS")->default_str("0");
   app.add_flag("--setup", player_options.setup, "Choose the sound settings in the terminal first");
-  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR")->type_name("DIR");
+  app.add_option("--data", data_dir, "Read vastsong.xm and vastel.dat from DIR (default: the current folder, then the data folders)")->type_name("DIR");
   app.add_flag("--cp437", console_cp437, "Console text as raw code page 437 bytes");
+  int threads = default_thread_count();
+  std::string simd = span_variant_name(best_span_variant());
+  app.add_option("--threads", threads, "Threads for the frame work (1 = one thread)")
+      ->capture_default_str()
+      ->check(CLI::Range(1, MAX_POOL_THREADS));
+  app.add_option("--simd", simd, "Span loop: portable, avx2 or avx512 (default: the fastest the CPU has)")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"portable", "avx2", "avx512"}));
   // The viewer: start and end points, volume, remembered settings.
   std::string start_text, end_text;
   int volume = 100;
@@ -125,9 +152,41 @@ int main(int argc, char** argv) {
   app.add_option("--end", end_text, "End at WHEN (status 0, no farewell)")->type_name("WHEN");
   app.add_option("--volume", volume, "Output volume, 0..100 (never the WAV or a capture)")->check(CLI::Range(0, 100));
   app.add_flag("--save-settings", save_settings, "Save this command line's settings in $XDG_CONFIG_HOME/retrace/retrace.ini");
-  CLI11_PARSE(app, argc, argv);
+  if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
 
   player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
+
+  if (list_devices) return player_list_devices();
+  SpanVariant variant{};
+  if (!parse_span_variant(simd.c_str(), variant) || !set_span_variant(variant)) {
+    std::fprintf(stderr, "retrace: --simd %s: this processor lacks it\n", simd.c_str());
+    return 2;
+  }
+  std::string error;
+  int offset_ms = 0;
+  if (!parse_audio_buffer(audio_buffer, player_options.audio_buffer, error) ||
+      !parse_av_offset(av_offset, offset_ms, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  set_av_offset_ms(offset_ms);
+  if (!keys.empty() && !parse_keys(keys, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  if (!replay_path.empty()) {
+    if (!trace_path.empty() || !dump_path.empty() || !video_path.empty() || !png_dir.empty() ||
+        !player_options.wav_path.empty() || !keys.empty() || !start_text.empty() || !end_text.empty() ||
+        save_settings) {
+      std::fprintf(stderr, "retrace: --replay takes only --data beside it\n");
+      return 2;
+    }
+    if (!replay_start(replay_path, error)) {
+      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      return 2;
+    }
+    headless = true;
+  }
   // The remembered settings: one row per key, the long option without "--".
   settings_table = {
       flag_setting("fullscreen", window.fullscreen),
@@ -137,35 +196,36 @@ int main(int argc, char** argv) {
       text_setting("audio-device", player_options.audio_device),
       int_setting("rate", player_options.rate, 8000, 48000),
       choice_setting("interpolation", player_options.interpolation, {"nearest", "linear", "spline"}),
+      {"audio-buffer", "a power of two " + std::to_string(MIN_AUDIO_BUFFER) + ".." + std::to_string(MAX_AUDIO_BUFFER),
+       [](const std::string& v) {
+         std::string unused;
+         return parse_audio_buffer(v, player_options.audio_buffer, unused);
+       },
+       [] { return std::to_string(player_options.audio_buffer); }},
+      {"av-offset", "whole milliseconds " + std::to_string(AV_OFFSET_MIN_MS) + ".." + std::to_string(AV_OFFSET_MAX_MS),
+       [](const std::string& v) {
+         std::string unused;
+         int ms = 0;
+         if (!parse_av_offset(v, ms, unused)) return false;
+         set_av_offset_ms(ms);
+         return true;
+       },
+       [] { return std::to_string(av_offset_ms()); }},
       int_setting("volume", volume, 0, 100),
   };
-  std::string settings_error;
   if (!headless &&
-      !read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; },
-                     settings_error)) {
-    std::fprintf(stderr, "retrace: %s\n", settings_error.c_str());
+      !read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; }, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;
-  }
-  if (save_settings) {
-    if (!write_settings(settings_path(), settings_error)) {
-      std::fprintf(stderr, "retrace: %s\n", settings_error.c_str());
-      return 2;
-    }
-    std::fprintf(stderr, "retrace: settings saved in %s\n", settings_path().c_str());
   }
   viewer_set_volume(volume);
   window.scale = video_scale;
-  if ((!start_text.empty() && !parse_play_point(start_text, play_start, settings_error)) ||
-      (!end_text.empty() && !parse_play_point(end_text, play_end, settings_error))) {
-    std::fprintf(stderr, "retrace: --%s: %s\n", play_start.set || start_text.empty() ? "end" : "start",
-                 settings_error.c_str());
+  if (!start_text.empty() && !parse_play_point(start_text, play_start, error)) {
+    std::fprintf(stderr, "retrace: --start: %s\n", error.c_str());
     return 2;
   }
-
-  if (list_devices) return player_list_devices();
-  std::string error;
-  if (!keys.empty() && !parse_keys(keys, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+  if (!end_text.empty() && !parse_play_point(end_text, play_end, error)) {
+    std::fprintf(stderr, "retrace: --end: %s\n", error.c_str());
     return 2;
   }
   if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
@@ -187,6 +247,37 @@ int main(int argc, char** argv) {
     }
     hud_set_song(song.rows_per_position, song.seconds_per_row);
   }
+  // Output paths are checked before anything is printed, opened or started; each output option
+  // is one row.
+  const std::vector<std::string> video_extensions{".mp4", ".mkv"};
+  if (!video_path.empty() && !has_extension(video_path, video_extensions)) {
+    std::fprintf(stderr, "retrace: --video %s: the file name must end in .mp4 or .mkv\n", video_path.c_str());
+    return 2;
+  }
+  const std::string settings_file = settings_path(), no_path;
+  const std::vector<OutputPath> output_paths{
+      {"--trace", &trace_path, OutputKind::file},
+      {"--dump-frames", &dump_path, OutputKind::file},
+      {"--video", &video_path, OutputKind::file},
+      {"--wav", &player_options.wav_path, OutputKind::file},
+      {"--png-dir", &png_dir, OutputKind::folder},
+      {"--save-settings", save_settings ? &settings_file : &no_path, OutputKind::file_in_new_folder},
+  };
+  if (save_settings && settings_file.empty()) {
+    std::fprintf(stderr, "retrace: --save-settings: no settings folder (neither XDG_CONFIG_HOME nor HOME is set)\n");
+    return 2;
+  }
+  if (const std::string problem = check_output_paths(output_paths); !problem.empty()) {
+    std::fprintf(stderr, "retrace: %s\n", problem.c_str());
+    return 2;
+  }
+  if (save_settings) {
+    if (!write_settings(settings_file, error)) {
+      std::fprintf(stderr, "retrace: --save-settings: %s\n", error.c_str());
+      return 2;
+    }
+    console_error("settings saved in " + settings_file);
+  }
   // Every path of the command line is taken relative to where the program was started.
   CaptureOptions capture;
   capture.video_path = absolute(video_path);
@@ -196,7 +287,7 @@ int main(int argc, char** argv) {
   player_options.wav_path = absolute(player_options.wav_path);
   if (!video_path.empty() && player_options.wav_path.empty()) {
     player_options.wav_path = capture.video_path + ".audio.part.wav";
-    capture.wav_is_temporary = true;
+    player_options.wav_is_temporary = capture.wav_is_temporary = true;
   }
   capture.wav_path = player_options.wav_path;
   if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
@@ -207,9 +298,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: cannot write the frame dump \"%s\"\n", dump_path.c_str());
     return 2;
   }
+  // The paths are fine by now: what fails here is the platform (no ffmpeg, or it cannot start).
   if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
-    return 2;
+    return 1;
   }
   if (data_dir.empty()) select_data_folder();
   else hud_set_data_folder(absolute(data_dir));
@@ -217,6 +309,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
     return 2;
   }
+  hint_missing_data_at_end();
+  pool_start(threads);
   if (headless) {
     close_on_interrupt_signals();
     flow();

@@ -63,8 +63,9 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                    {"Home", "jump to the beginning"},
                    {"Up/Down, +/-", "volume up/down in steps of 10"},
                    {"M", "mute and unmute"},
+                   {"[, ]", "pictures 5 ms earlier / later against the sound (--av-offset); shown for 2 s"},
                    {"F1", "heads-up line and timeline: time, scene, music position and row, frames per second, "
-                          "last sync command, pause and volume"},
+                          "last sync command, pause, volume and the data folder"},
                    {"closing the window, Ctrl+C", "end at once (exit status 255)"},
                })});
   page.after_options.push_back(
@@ -74,7 +75,10 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
            {"vastel.dat", "the data archive: the pictures, textures and meshes"},
            {"$XDG_CONFIG_HOME/retrace/retrace.ini", "remembered settings (default ~/.config/retrace/retrace.ini), "
                                                     "read by window runs only; written by --save-settings or "
-                                                    "--setup; the command line overrides them"},
+                                                    "--setup; the command line overrides them. Keys: "
+                                                    "fullscreen, scale, integer-scaling, border, "
+                                                    "audio-device, rate, interpolation, audio-buffer, "
+                                                    "av-offset, volume"},
        }) +
            ".PP\n" +
            roff_escape("With --data DIR both are read from DIR. Otherwise they are read from the current "
@@ -96,12 +100,17 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   page.after_options.push_back(
       {"EXIT STATUS", table({
                           {"0", "the demonstration played to its end, or to --end (or --help, --version)"},
-                          {"255", "Esc, the window closed, Ctrl+C, a data file missing or damaged, or a music "
-                                  "player failure"},
-                          {"1", "no window could be opened (try --headless)"},
-                          {"2", "a bad --keys list, --start or --end, a bad settings file, an output file that "
-                                "cannot be written, or a --data folder that cannot be entered"},
-                          {"105 to 109", "an unknown option or a value out of range"},
+                          {"255", "ended early (Esc, the window closed, Ctrl+C) or failed while running: a data "
+                                  "file missing or damaged, a music player failure, an output that could not be "
+                                  "written"},
+                          {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
+                                "list, a bad --start or --end, a bad settings file, an output path whose folder "
+                                "is missing or not writable (--save-settings: cannot be made), an unknown video "
+                                "extension, a --data folder that cannot be entered, a --replay trace that cannot "
+                                "be read"},
+                          {"1", "a platform failure before the start: no window could be opened (try "
+                                "--headless), no audio device list, no ffmpeg for --video; or --replay found a "
+                                "line that differs from the trace"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({
@@ -132,7 +141,7 @@ std::string tool_man_page(const CLI::App& app, const std::string& version) {
       {"EXIT STATUS", table({
                           {"0", "the command did its work"},
                           {"1", "it failed; the reason is on standard error"},
-                          {"105 to 109", "an unknown command or option, or a missing argument"},
+                          {"2", "a bad command line: an unknown command or option, a missing argument or value"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({

@@ -1,3 +1,4 @@
+#include "display/console.h"
 #include "display/capture.h"
 
 #include <signal.h>
@@ -32,7 +33,7 @@ bool failed = false;
 void fail(const std::string& message) {
   if (failed) return;
   failed = true;
-  std::fprintf(stderr, "\nretrace: capture failed: %s\n", message.c_str());
+  console_error("capture failed: " + message);
   end_program(255);
 }
 
@@ -82,16 +83,16 @@ int finish(int status) {
     return failed ? 255 : status;
   }
   if (!video_pipe) {
-    progress_report(next_frame, true);
+    progress_report(next_frame, true, status == 0);
     return status;
   }
   std::fclose(video_pipe);
   video_pipe = nullptr;
   const bool encoded = wait_program(video_pid);
   video_pid = -1;
-  progress_report(next_frame, true);
+  progress_report(next_frame, true, status == 0);
   if (!encoded) {
-    std::fprintf(stderr, "retrace: capture failed: ffmpeg could not encode the video\n");
+    console_error("capture failed: ffmpeg could not encode the video");
     discard_video();
     return 255;
   }
@@ -104,7 +105,7 @@ int finish(int status) {
   if (opts.wav_is_temporary) std::remove(opts.wav_path.c_str());
   if (!muxed || std::rename(temp.c_str(), opts.video_path.c_str()) != 0) {
     std::remove(temp.c_str());
-    std::fprintf(stderr, "retrace: capture failed: cannot write %s\n", opts.video_path.c_str());
+    console_error("capture failed: cannot write " + opts.video_path);
     return 255;
   }
   return status;
@@ -121,11 +122,6 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
   opts = options;
   capture_frame_size(opts.scale, opts.aspect, frame_width, frame_height);
   if (!opts.video_path.empty()) {
-    const auto ext = std::filesystem::path(opts.video_path).extension();
-    if (ext != ".mp4" && ext != ".mkv") {
-      error = "--video needs a file name ending in .mp4 or .mkv";
-      return false;
-    }
     if (find_program("ffmpeg").empty()) {
       error = "--video needs the ffmpeg program, which is not installed (Debian: apt-get install ffmpeg)";
       return false;

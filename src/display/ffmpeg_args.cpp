@@ -1,5 +1,6 @@
 #include "display/ffmpeg_args.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "display/mode13h.h"
@@ -17,7 +18,11 @@ void add_bitexact_output(std::vector<std::string>& args, const char* format, con
 
 }  // namespace
 
-bool video_is_mkv(const std::string& video_path) { return std::filesystem::path(video_path).extension() == ".mkv"; }
+bool video_is_mkv(const std::string& video_path) {
+  std::string extension = std::filesystem::path(video_path).extension().string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".mkv";
+}
 
 std::vector<std::string> ffmpeg_encode_args(const std::string& ffmpeg, bool mkv, int width, int height,
                                             const std::string& picture_path) {

@@ -1,5 +1,6 @@
 // What the heads-up line of the window shows: scene, order position and row, last sync
-// command, as the flow reports them. No SDL here, so the flow's code links it in every build.
+// command, as the flow reports them, with the viewer's state; the picture offset for a while
+// after it was changed. No SDL here, so the flow's code links it in every build.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/av_offset.h"
 #include "display/running_scene.h"
 #include "display/steady_time.h"
 #include "display/viewer.h"
@@ -96,7 +98,10 @@ std::string hud_note() {
 
 void hud_set_data_folder(const std::string& folder) { hud_data_folder = folder; }
 
-std::string hud_line(double frames_per_second) {
+namespace {
+
+// The line's fields up to the volume: time, scene, position and row, rate, sync, the viewer.
+std::string status_fields(double frames_per_second) {
   const int position = hud_position.load(std::memory_order_relaxed);
   const int row = hud_row.load(std::memory_order_relaxed);
   std::string s;
@@ -106,9 +111,9 @@ std::string hud_line(double frames_per_second) {
   const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
   s += "/21  POS ";
-  append_number(s, hud_position.load(std::memory_order_relaxed));
+  append_number(s, position);
   s += " ROW ";
-  append_number(s, hud_row.load(std::memory_order_relaxed));
+  append_number(s, row);
   char fps[32];
   std::snprintf(fps, sizeof fps, "  FPS %.1f  SYNC ", frames_per_second);
   s += fps;
@@ -122,10 +127,30 @@ std::string hud_line(double frames_per_second) {
   if (fast_forward_active()) s += "  SEEKING";
   if (viewer_paused()) s += "  PAUSED";
   if (viewer_muted() || viewer_volume() < 100 || steady_now_ns() < volume_shown_until.load()) s += "  " + volume_text();
-  if (!hud_data_folder.empty()) {
-    // The font has capitals only.
-    s += "  DATA ";
-    for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-  }
+  return s;
+}
+
+std::string data_field() {
+  if (hud_data_folder.empty()) return "";
+  // The font has capitals only.
+  std::string s = "  DATA ";
+  for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  return s;
+}
+
+void append_field(std::string& s, const std::string& field) {
+  if (!field.empty()) s += (s.empty() ? "" : "  ") + field;
+}
+
+}  // namespace
+
+std::string hud_line(double frames_per_second) { return status_fields(frames_per_second) + data_field(); }
+
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns) {
+  constexpr int64_t OFFSET_SHOWN_NS = 2000000000;
+  std::string s = line_on ? status_fields(frames_per_second) : hud_note();
+  const int64_t changed = av_offset_changed_at();
+  if (changed != 0 && now_ns - changed < OFFSET_SHOWN_NS) append_field(s, "AV OFFSET " + av_offset_text(av_offset_ms()));
+  if (line_on) s += data_field();
   return s;
 }

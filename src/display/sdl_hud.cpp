@@ -56,6 +56,7 @@ constexpr Glyph glyphs[] = {
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
     {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
     {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
 };
@@ -66,14 +67,20 @@ const Glyph* find_glyph(char c) {
   return nullptr;
 }
 
-// The text in lines of at most width characters, broken between its fields (two spaces).
+// The text in lines of at most width characters, broken between its fields (two spaces). A
+// field wider than a line (a long data folder) keeps its name and its end, ".." between.
 std::vector<std::string> wrap(const std::string& text, size_t width) {
   std::vector<std::string> lines(1);
   size_t at = 0;
   while (at < text.size()) {
     size_t end = text.find("  ", at);
     if (end == std::string::npos) end = text.size();
-    const std::string field = text.substr(at, end - at);
+    std::string field = text.substr(at, end - at);
+    if (field.size() > width) {
+      const size_t name = std::min(field.find(' ') + 1, width / 2);
+      const size_t tail = width > name + 2 ? width - name - 2 : 0;
+      field = field.substr(0, name) + ".." + field.substr(field.size() - tail);
+    }
     std::string& line = lines.back();
     if (!line.empty() && line.size() + 2 + field.size() > width) lines.push_back(field);
     else line += (line.empty() ? "" : "  ") + field;

@@ -9,11 +9,14 @@
 #include <cstdlib>
 #include <thread>
 
+#include "display/console.h"
+#include "display/av_offset.h"
 #include "display/keyboard.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
 #include "display/running_scene.h"
+#include "display/steady_time.h"
 #include "display/vga.h"
 #include "display/viewer.h"
 #include "display/window.h"
@@ -75,11 +78,11 @@ void save_screenshot() {
   render_rgb(pic, table, w, h, rgb);
   const std::string name = next_screenshot_name(".");
   if (name.empty()) {
-    std::fprintf(stderr, "retrace: no free screenshot name left in the current folder\n");
+    console_error("no free screenshot name left in the current folder");
   } else if (!save_png_file(name, rgb.data(), w, h)) {
-    std::fprintf(stderr, "retrace: cannot save a screenshot in the current folder\n");
+    console_error("cannot save a screenshot in the current folder");
   } else {
-    std::fprintf(stderr, "retrace: screenshot saved as %s\n", name.c_str());
+    console_error("screenshot saved as " + name);
   }
 }
 
@@ -173,6 +176,18 @@ void handle_key(const SDL_KeyboardEvent& key) {
   for (int i = 0; i < n; ++i) push_key(codes[i]);
 }
 
+// [ and ] step the picture offset; they come as text (on many layouts only with AltGr), so they
+// are taken out of the text before it reaches the key queue.
+std::string offset_keys_taken(const char* text) {
+  std::string rest;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '[') change_av_offset_ms(-AV_OFFSET_STEP_MS);
+    else if (*p == ']') change_av_offset_ms(AV_OFFSET_STEP_MS);
+    else rest += *p;
+  }
+  return rest;
+}
+
 void handle_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -184,7 +199,7 @@ void handle_events() {
           swallow_text = false;
           break;
         }
-        for (int code : dos_codes_for_text(e.text.text)) push_key(code);
+        for (int code : dos_codes_for_text(offset_keys_taken(e.text.text).c_str())) push_key(code);
         break;
       default: break;
     }
@@ -272,13 +287,9 @@ void window_render() {
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
   const SDL_Rect dst{v.x, v.y, v.w, v.h};
   SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  if (hud_visible) {
-    hud_draw(renderer, hud_line(flow_rate), w, h);
-    hud_draw_timeline(renderer, w, h);
-  } else {
-    const std::string note = hud_note();
-    if (!note.empty()) hud_draw(renderer, note, w, h);
-  }
+  const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
+  if (!text.empty()) hud_draw(renderer, text, w, h);
+  if (hud_visible) hud_draw_timeline(renderer, w, h);
 }
 
 void window_present() { SDL_RenderPresent(renderer); }
@@ -316,8 +327,7 @@ void window_close() {
 int run_window(const WindowOptions& options, void (*flow)()) {
   std::string error;
   if (!window_open(options, error)) {
-    std::fprintf(stderr, "retrace: cannot open a window: %s; use --headless to run without a display\n",
-                 error.c_str());
+    console_error("cannot open a window: " + error + "; use --headless to run without a display");
     return 1;
   }
   main_thread = std::this_thread::get_id();

@@ -1,3 +1,4 @@
+#include "display/console.h"
 #include "display/vga.h"
 
 #include <atomic>
@@ -81,15 +82,19 @@ void present_frame(const uint8_t* frame) {
     std::lock_guard<std::mutex> lock(screen_mutex);
     std::memcpy(screen, frame, FRAME_BYTES);
   }
+  // The frame's CRC is taken outside the lock; the colour table is copied and the P line written
+  // inside it, so no upload from the sync context can come between the table the line names
+  // and the line's place in the trace.
+  const bool tracing = trace_active();
+  const uint32_t frame_crc = tracing ? crc32_of(frame, FRAME_BYTES) : 0;
   uint8_t table[PALETTE_BYTES];
   {
     std::lock_guard<std::recursive_mutex> lock(dac_mutex);
     std::memcpy(table, colour_table, PALETTE_BYTES);
+    if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
   }
-  if (trace_active())
-    trace_line("P %08x %08x", crc32_of(frame, FRAME_BYTES), crc32_of(table, PALETTE_BYTES));
   if (!dump_frame(frame, table)) {
-    std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
+    console_error("cannot write the frame dump (disk full?)");
     end_program(255);
   }
   if (present_probe) present_probe(false);

@@ -10,8 +10,10 @@
 extern uint8_t screen[FRAME_BYTES];
 
 // The colour table, 256 x (r, g, b), 6 bits each. Every access goes through the functions
-// below, which hold dac_mutex; a caller that needs a read-modify-write of one entry to stay
-// whole holds dac_mutex around it (the mutex is recursive).
+// below, which hold dac_mutex; a caller whose access sequence must stay whole (a read-modify-
+// write, a whole brightening step) holds dac_mutex around it (the mutex is recursive). Every
+// trace line that names the colour table (L, P, B) is written while dac_mutex is held, so the
+// lines stand in the order of the table's changes.
 extern uint8_t colour_table[PALETTE_BYTES];
 extern std::recursive_mutex dac_mutex;
 // Display memory hand-over to a scan-out thread.

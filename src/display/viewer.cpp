@@ -27,6 +27,7 @@ int64_t origin_t = 0;
 std::atomic<int> requested_scene{0};
 std::atomic<int> volume{100};
 std::atomic<bool> muted{false};
+std::atomic<void (*)()> pause_listener{nullptr};
 }  // namespace
 
 int64_t play_now_ns() {
@@ -48,7 +49,10 @@ void viewer_set_paused(bool on) {
     else paused_total_ns += steady_now_ns() - paused_since_ns;
   }
   pause_changed.notify_all();
+  if (void (*wake)() = pause_listener.load()) wake();
 }
+
+void set_pause_listener(void (*listener)()) { pause_listener.store(listener); }
 
 bool viewer_paused() {
   std::lock_guard<std::mutex> lock(pause_mutex);

@@ -13,6 +13,9 @@ int64_t play_now_ns();
 int64_t steady_ns_of_play(int64_t play_ns);
 void viewer_set_paused(bool paused);
 bool viewer_paused();
+// Called after every change of the pause (null: none), outside the viewer's lock: the music
+// clocks' wake-up.
+void set_pause_listener(void (*listener)());
 // Blocks the calling thread while paused (returns early on a close request or, in the flow,
 // a jump asked for).
 void viewer_wait_while_paused();

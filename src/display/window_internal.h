@@ -18,6 +18,9 @@ std::string hud_line(double frames_per_second);
 // change; empty when none applies.
 std::string hud_note();
 void hud_show_volume();
+// What the window shows at now_ns: the line when F1 has it on (else hud_note), and for two
+// seconds after [ or ] the picture offset (alone when nothing else shows). Empty: nothing.
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
 // Where the music stands on its timeline (0..1) and the scene boundaries on it.
 double hud_elapsed_fraction();
 std::vector<double> hud_scene_marks();

@@ -28,6 +28,10 @@ int mixing_rate();
 // handler. With commands_only just the commands (a row kept until a handler was registered).
 // false when the row has commands but no handler is registered yet: they were not raised.
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only);
+// The status the next query answers, and the registered handler (null before one is): the
+// replay (replay.cpp) raises a trace's rows through them.
+void store_status(int position, int row);
+SyncHandler sync_handler();
 
 // Real-time clocks: the audio device (when a backend opens one) or the system clock, and the
 // timer thread that raises rows when they become audible.
@@ -42,13 +46,13 @@ void realtime_handler_registered();
 
 // The audio output (SDL), which pulls samples through audio_fill on its own thread.
 std::vector<std::string> audio_list_devices();
-// Opens device (empty: the default) for 16-bit stereo at rate, paused. latency_ns: how long a
-// sample takes from hand-over to the output until it is heard.
-bool audio_open(const std::string& device, int rate, std::string& driver, std::string& device_name,
+// Opens device (empty: the default) for 16-bit stereo at rate with a buffer of frames, paused.
+// latency_ns: how long a sample takes from hand-over to the output until it is heard.
+bool audio_open(const std::string& device, int rate, int frames, std::string& driver, std::string& device_name,
                 int64_t& latency_ns, std::string& error);
 void audio_start();
 void audio_close();   // once it returns, audio_fill no longer runs
 
-// The output's audio callback: fills frames sample frames, then schedules the rows that start
-// in them at hand-over time plus their offset plus the device latency.
+// The output's audio callback: fills frames sample frames, renders ahead as far as a negative
+// picture offset needs, and schedules every row for the moment its first sample is heard.
 void audio_fill(int16_t* out, int frames);

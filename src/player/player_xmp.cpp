@@ -13,6 +13,7 @@
 #include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/viewer.h"
+#include "player/module_file.h"
 #include "player/player_internal.h"
 #include "player/wav_file.h"
 
@@ -29,6 +30,7 @@ State state = State::off;
 XmScan scan;
 std::string error_detail;
 std::string driver_name, device_name;
+bool mixing = false;   // the music is mixed (headless, or a device plays it)
 bool realtime_running = false;
 
 std::atomic<SyncHandler> handler{nullptr};
@@ -59,10 +61,6 @@ bool next_tick_starts_row() {
   if (!last.valid) return true;
   const int delay = xm_pattern_delay(scan, last.pattern, last.row);
   return last.frame + 1 >= last.speed * (1 + delay);
-}
-
-void store_status(int position, int row) {
-  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
 }
 
 // How far the song has come: the order position and the row within its pattern, against the
@@ -132,18 +130,6 @@ int on_program_end(int status) {
   return wav_failed ? 255 : status;
 }
 
-const char* error_text(int code) {
-  switch (code) {
-    case PLAYER_ERROR_FILE: return "cannot read the module";
-    case PLAYER_ERROR_FORMAT: return "not a valid XM module";
-    case PLAYER_ERROR_LOAD: return "cannot load the module";
-    case PLAYER_ERROR_RATE: return "unsupported mixing rate";
-    case PLAYER_ERROR_START: return "cannot start playback";
-    case PLAYER_ERROR_STATE: return "the player is not playing";
-    default: return "unknown error";
-  }
-}
-
 int fail(int code, const std::string& detail) {
   error_detail = detail;
   return code;
@@ -198,6 +184,12 @@ Tick render_tick() {
 int64_t next_tick_sample() { return rendered; }
 int mixing_rate() { return rate; }
 
+void store_status(int position, int row) {
+  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
+}
+
+SyncHandler sync_handler() { return handler.load(); }
+
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only) {
   if (!commands_only) {
     vclock_inject_keys_by_sample(start_sample, rate);
@@ -233,38 +225,34 @@ void player_init() {
   }
   player_go_live = go_live;
   if (headless) {
-    driver_name = "retrace virtual clock";
-    device_name = player_options.wav_path.empty() ? "rendered in memory" : "rendered to " + player_options.wav_path;
+    driver_name = "virtual clock";
+    mixing = true;
+    if (player_options.wav_path.empty()) device_name = "no sound device, rendered in memory";
+    else if (player_options.wav_is_temporary) device_name = "no sound device, rendered for the video";
+    else device_name = "no sound device, rendered to " + player_options.wav_path;
   } else {
     std::string warning;
-    if (!realtime_open(driver_name, device_name, warning))
-      console_print_error("retrace: " + warning + ": playing silently on the system clock\n");
+    mixing = realtime_open(driver_name, device_name, warning);
+    if (!mixing)
+      console_error(warning + ": playing silently on the system clock");
   }
   state = State::initialised;
 }
 
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma) {
+  static const char* const interpolation[] = {"nearest", "linear", "spline"};
   driver = driver_name;
+  if (mixing)
+    driver += ", " + std::to_string(rate) + " Hz, " + interpolation[std::clamp(player_options.interpolation, 0, 2)] +
+              " interpolation";
   card = device_name;
   port = irq = dma = 0;
 }
 
 int player_load(const char* path) {
   if (state == State::off || !context) return fail(PLAYER_ERROR_STATE, "the player is not initialised");
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return fail(PLAYER_ERROR_FILE, std::string("cannot open \"") + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool read_failed = std::ferror(in) != 0;
-  const int read_errno = errno;
-  std::fclose(in);
-  if (read_failed)
-    return fail(PLAYER_ERROR_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(read_errno));
-  std::string error;
-  if (!xm_scan(bytes.data(), bytes.size(), scan, error))
-    return fail(PLAYER_ERROR_FORMAT, std::string("\"") + path + "\": " + error);
+  std::string detail;
+  if (const int error = read_module(path, scan, detail); error != PLAYER_OK) return fail(error, detail);
   if (state == State::loaded) xmp_release_module(context);
   const int result = xmp_load_module_from_memory(context, scan.silenced.data(), long(scan.silenced.size()));
   if (result != 0) {
@@ -307,7 +295,7 @@ void player_play() {
       }
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
-    vclock_music_hook = advance_music;
+    vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
     vclock_music_progress = song_progress;
   } else {
     realtime_start();
@@ -369,7 +357,7 @@ void player_close() {
 }
 
 void player_fatal(int code) {
-  std::string text = std::string("retrace: music player: ") + error_text(code);
+  std::string text = std::string("retrace: music player: ") + player_error_text(code);
   if (!error_detail.empty()) text += ": " + error_detail;
   wav_discard();
   player_close();

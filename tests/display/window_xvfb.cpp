@@ -16,11 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "display/av_offset.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/vga.h"
+#include "display/steady_time.h"
 #include "display/viewer.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 #include "support/xvfb.h"
 
 extern char** environ;
@@ -163,6 +166,19 @@ void keys_flow() {
   end_program(key_pressed() ? 2 : 7);
 }
 
+// [ and ] step the picture offset and never reach the key queue; the offset shows for 2 s.
+void offset_keys_flow() {
+  wait_vertical_retrace();
+  push_sdl_text("[");
+  push_sdl_text("]]x");
+  if (read_key() != 'x') end_program(1);
+  if (av_offset_ms() != AV_OFFSET_STEP_MS) end_program(2);
+  const int64_t now = steady_now_ns();
+  if (hud_text(false, 0, now) != "AV OFFSET +5 MS") end_program(3);
+  if (!hud_text(false, 0, now + 2100000000).empty()) end_program(4);
+  end_program(key_pressed() ? 5 : 9);
+}
+
 int shut_down(int) { end_program(255); }
 
 void interrupt_flow() {
@@ -222,6 +238,10 @@ class RunWindowTest : public WindowTest {
 TEST_F(RunWindowTest, TheProgramEndsWithTheFlowsStatus) {
   EXPECT_EXIT(run_window(WindowOptions{}, keys_flow), ::testing::ExitedWithCode(7), "");
   EXPECT_EXIT(run_window(WindowOptions{}, returning_flow), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunWindowTest, BracketsStepThePictureOffsetAndAreNotPassedOn) {
+  EXPECT_EXIT(run_window(WindowOptions{}, offset_keys_flow), ::testing::ExitedWithCode(9), "");
 }
 
 TEST_F(RunWindowTest, CtrlCAndClosingTheWindowRunTheCleanShutdown) {
