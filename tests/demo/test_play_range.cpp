@@ -110,7 +110,7 @@ TEST_F(PlayRange, VolumeNeverChangesTheWav) {
 TEST_F(PlayRange, BadPointsAreRefusedWithStatus2) {
   const char* bad[] = {"--start 5x", "--start :3", "--end 1:2:3", "--start 99:0", "--start 20:64",
                        "--end 21:0", "--start 5:0 --end 4:63", "--start 5:0 --end 5:0", "--start 30s --end 20s",
-                       "--start 20:62", "--start 9999s"};
+                       "--start 20:62", "--start 9999s", "--volume 101", "--replay none.txt --start 1:0"};
   for (const char* args : bad) {
     SCOPED_TRACE(args);
     const Outcome o = run(std::string("--headless ") + args);
@@ -123,9 +123,15 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
   const fs::path config = dir / "config";
   const std::string env = "XDG_CONFIG_HOME='" + config.string() + "' ";
   // Saved from a command line, then read back.
-  ASSERT_EQ(run("--headless --end 0:2 --save-settings --volume 40 --scale 2 --interpolation linear", env).status, 0);
+  ASSERT_EQ(run("--headless --end 0:2 --save-settings --volume 40 --scale 2 --interpolation linear "
+                "--audio-buffer 1024 --av-offset -20",
+                env)
+                .status,
+            0);
   const std::string saved = read_file(config / "retrace" / "retrace.ini");
   EXPECT_NE(saved.find("volume=40\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("audio-buffer=1024\n"), std::string::npos);
+  EXPECT_NE(saved.find("av-offset=-20\n"), std::string::npos);
   EXPECT_NE(saved.find("scale=2\n"), std::string::npos);
   EXPECT_NE(saved.find("interpolation=\"linear\"\n"), std::string::npos);
   EXPECT_NE(saved.find("fullscreen=false\n"), std::string::npos);
@@ -140,6 +146,8 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
       {"\n\nfullscreen=maybe\n", "retrace.ini:3: bad value \"maybe\" for fullscreen"},
       {"interpolation=\"cubic\"\n", "retrace.ini:1: bad value \"cubic\" for interpolation"},
       {"[video]\n", "retrace.ini:1: expected key=value"},
+      {"audio-buffer=1000\n", "retrace.ini:1: bad value \"1000\" for audio-buffer"},
+      {"volume=5\nav-offset=-501\n", "retrace.ini:2: bad value \"-501\" for av-offset"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -155,6 +163,13 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
   // stands in for a display).
   std::ofstream(config / "retrace" / "retrace.ini") << "scale=99\n";
   EXPECT_EQ(run("--scale 1 --end 0:2", env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ").status, 0);
+
+  // --save-settings is one of the early path checks: a file where a folder must be made.
+  std::ofstream(dir / "plain") << "x";
+  const Outcome blocked = run("--headless --end 0:2 --save-settings", "XDG_CONFIG_HOME='" + (dir / "plain").string() + "' ");
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_NE(blocked.err.find("retrace: --save-settings "), std::string::npos) << blocked.err;
+  EXPECT_EQ(blocked.out, "");
 }
 
 }  // namespace
