@@ -4,8 +4,8 @@
 // the player counts for the driver, plus the picture offset. SDL's dummy and disk drivers stand
 // in for a sound card; each runs with buffers of 256, 512 and 2048 frames and offsets of -100, 0
 // and 100 ms. Counters: median and maximum of the error's magnitude, in milliseconds.
-// The pause variants pause for 2 s after 1.5 s of play and count the rows heard after the resume
-// (512-frame buffers, the same offsets).
+// The pause variants pause for 2 s after 1.5 s of play and count the rows heard after the resume,
+// their times on the play clock (the pause taken out; 512-frame buffers, the same offsets).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -77,9 +77,10 @@ void av_error(benchmark::State& state, const char* driver, bool pause) {
     const int64_t expected_ns = player_output_latency_ns() + av_offset_ns();
     player_play();
     player_set_sync_handler(on_sync);
-    int64_t resumed_ns = 0;
+    int64_t paused_ns = 0, resumed_ns = 0;
     if (pause) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      paused_ns = steady_now_ns();
       viewer_set_paused(true);
       std::this_thread::sleep_for(std::chrono::seconds(2));
       resumed_ns = steady_now_ns();
@@ -92,10 +93,13 @@ void av_error(benchmark::State& state, const char* driver, bool pause) {
     player_free();
     player_close();
     av_probe::stop();
+    // On the play clock: a moment after the resume is the pause's length earlier. (A row raised
+    // before the pause, as a negative offset does, may be heard after it.)
+    const auto play_ns = [&](double ns) { return ns >= double(resumed_ns) ? ns - double(resumed_ns - paused_ns) : ns; };
     for (const av_probe::Raised& r : av_probe::raised) {
       double out_ns = 0;
       if (!av_probe::reached_output_ns(r.sample, out_ns) || out_ns < double(resumed_ns)) continue;
-      errors_ms.push_back(std::abs(double(r.ns) - out_ns - double(expected_ns)) / 1e6);
+      errors_ms.push_back(std::abs(play_ns(double(r.ns)) - play_ns(out_ns) - double(expected_ns)) / 1e6);
     }
   }
   set_av_offset_ms(0);
