@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "display/av_offset.h"
 #include "display/running_scene.h"
+#include "display/steady_time.h"
 #include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
@@ -34,6 +36,14 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   EXPECT_EQ(hud_note(), "PAUSED  VOLUME 70");
   viewer_set_muted(true);
   EXPECT_NE(hud_line(70.0).find("MUTED"), std::string::npos);
+  // [ or ]: the offset joins the note, and the line before its data folder.
+  hud_set_data_folder("/data");
+  change_av_offset_ms(5);
+  EXPECT_EQ(hud_text(false, 70.0, steady_now_ns()), "PAUSED  MUTED  AV OFFSET +5 MS");
+  line = hud_text(true, 70.0, steady_now_ns());
+  EXPECT_NE(line.find("  MUTED  AV OFFSET +5 MS  DATA /DATA"), std::string::npos) << line;
+  set_av_offset_ms(0);
+  hud_set_data_folder("");
 
   fast_forward_begin();
   EXPECT_EQ(hud_note(), "SEEKING");
