@@ -4,6 +4,8 @@
 // the player counts for the driver, plus the picture offset. SDL's dummy and disk drivers stand
 // in for a sound card; each runs with buffers of 256, 512 and 2048 frames and offsets of -100, 0
 // and 100 ms. Counters: median and maximum of the error's magnitude, in milliseconds.
+// The pause variants pause for 2 s after 1.5 s of play and count the rows heard after the resume,
+// their times on the play clock (the pause taken out; 512-frame buffers, the same offsets).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,7 +17,9 @@
 #include <vector>
 
 #include "display/av_offset.h"
+#include "display/steady_time.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 #include "player/player.h"
 #include "support/av_probe.h"
 #include "xm/xm_writer.h"
@@ -50,7 +54,7 @@ std::string write_song() {
   return path;
 }
 
-void av_error(benchmark::State& state, const char* driver) {
+void av_error(benchmark::State& state, const char* driver, bool pause) {
   // Listing the devices also brings the SDL output into this program (it registers itself).
   player_list_devices();
   setenv("SDL_AUDIODRIVER", driver, 1);
@@ -73,15 +77,29 @@ void av_error(benchmark::State& state, const char* driver) {
     const int64_t expected_ns = player_output_latency_ns() + av_offset_ns();
     player_play();
     player_set_sync_handler(on_sync);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    int64_t paused_ns = 0, resumed_ns = 0;
+    if (pause) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      paused_ns = steady_now_ns();
+      viewer_set_paused(true);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      resumed_ns = steady_now_ns();
+      viewer_set_paused(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     player_stop();
     player_free();
     player_close();
     av_probe::stop();
+    // On the play clock: a moment after the resume is the pause's length earlier. (A row raised
+    // before the pause, as a negative offset does, may be heard after it.)
+    const auto play_ns = [&](double ns) { return ns >= double(resumed_ns) ? ns - double(resumed_ns - paused_ns) : ns; };
     for (const av_probe::Raised& r : av_probe::raised) {
       double out_ns = 0;
-      if (!av_probe::reached_output_ns(r.sample, out_ns)) continue;
-      errors_ms.push_back(std::abs(double(r.ns) - out_ns - double(expected_ns)) / 1e6);
+      if (!av_probe::reached_output_ns(r.sample, out_ns) || out_ns < double(resumed_ns)) continue;
+      errors_ms.push_back(std::abs(play_ns(double(r.ns)) - play_ns(out_ns) - double(expected_ns)) / 1e6);
     }
   }
   set_av_offset_ms(0);
@@ -105,5 +123,12 @@ void buffers_and_offsets(benchmark::internal::Benchmark* b) {
   b->Iterations(1)->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK_CAPTURE(av_error, dummy, "dummy")->Apply(buffers_and_offsets);
-BENCHMARK_CAPTURE(av_error, disk, "disk")->Apply(buffers_and_offsets);
+void offsets_after_pause(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"buffer", "offset_ms"})->ArgsProduct({{512}, {-100, 0, 100}});
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(av_error, dummy, "dummy", false)->Apply(buffers_and_offsets);
+BENCHMARK_CAPTURE(av_error, disk, "disk", false)->Apply(buffers_and_offsets);
+BENCHMARK_CAPTURE(av_error, dummy_after_pause, "dummy", true)->Apply(offsets_after_pause);
+BENCHMARK_CAPTURE(av_error, disk_after_pause, "disk", true)->Apply(offsets_after_pause);

@@ -36,6 +36,17 @@ void BM_whole_run_program(benchmark::State& state) {
   state.counters["max_rss_MB"] = double(c.max_rss_kb) / 1024.0;
 }
 
+// A jump to the last scene as the window makes it: start-up and loading again, then the
+// fast-forward on the virtual clock to position 20 (the program, headless, with --start).
+void BM_seek_last_scene(benchmark::State& state) {
+  bench_run::Child c;
+  for (auto _ : state) {
+    c = bench_run::run_child({"--headless", "--start", "20:0", "--end", "20:1"});
+    state.SetIterationTime(c.wall_s);
+  }
+  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+}
+
 double one_thread_s = 0;
 
 // The built program, headless, with this many threads for the frame work.
@@ -97,6 +108,8 @@ int main(int argc, char** argv) {
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_program)
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("seek/last_scene", BM_seek_last_scene)
+      ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_threads)
       ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
       ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

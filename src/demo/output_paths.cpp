@@ -46,7 +46,10 @@ std::string check_output_path(const char* option, const std::string& path, Outpu
   }
   if (fs::is_directory(p, error)) return named + "it is a folder";
   if (fs::exists(p, error)) return access(p.c_str(), W_OK) == 0 ? "" : named + "the file is not writable";
-  if (const std::string problem = folder_problem(folder_of(p)); !problem.empty()) return named + problem;
+  fs::path folder = folder_of(p);
+  if (kind == OutputKind::file_in_new_folder)
+    while (!fs::exists(folder, error) && folder != "." && folder.parent_path() != folder) folder = folder_of(folder);
+  if (const std::string problem = folder_problem(folder); !problem.empty()) return named + problem;
   return "";
 }
 

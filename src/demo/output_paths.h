@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-enum class OutputKind { file, folder };
+// file_in_new_folder: a file whose missing folders are created when it is written (the nearest
+// existing one must be a writable folder).
+enum class OutputKind { file, folder, file_in_new_folder };
 
 struct OutputPath {
   const char* option;          // "--trace"

@@ -17,6 +17,7 @@
 #include "display/rgb_scaler.h"
 #include "display/vclock.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 
 namespace {
 
@@ -52,9 +53,12 @@ void capture_frame() {
   progress_report(next_frame, false);
 }
 
+// Frame k is taken at k*p from where the written part starts (--start).
 void on_advance(int64_t old_t, int64_t new_t) {
   (void)old_t;
-  while (!failed && next_frame * QUANTA_PER_RETRACE < new_t) capture_frame();
+  if (fast_forward_active()) return;
+  const int64_t origin = output_origin_t();
+  while (!failed && origin + next_frame * QUANTA_PER_RETRACE < new_t) capture_frame();
 }
 
 void discard_video() {

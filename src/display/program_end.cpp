@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "display/trace.h"
+#include "display/viewer.h"
 
 std::atomic<bool> close_requested{false};
 
@@ -42,6 +43,7 @@ int finish_output_files(int status) {
   status &= 255;
   status = run_once(END_HINT, status);
   status = finish_output_files(status);
+  fast_forward_cancel();
   trace_line("E %d", status);
   if (!trace_close()) {
     console_error("cannot write the trace (disk full?)");

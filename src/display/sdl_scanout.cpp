@@ -220,7 +220,8 @@ bool scanout_output_size(int& w, int& h) {
 
 SDL_Renderer* scanout_renderer() { return renderer; }
 
-bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std::string& hud_text, bool force) {
+bool scanout_draw(const uint8_t* scr, const uint8_t* table, const std::string& hud_text, bool timeline, bool force) {
+  const bool hud = !hud_text.empty() || timeline;
   int w = 0, h = 0;
   if (!scanout_output_size(w, h)) return false;
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
@@ -237,7 +238,8 @@ bool scanout_draw(const uint8_t* scr, const uint8_t* table, bool hud, const std:
   clear(table, v, w, h);
   if (software) draw_software(v);
   else draw_gpu(v, changed);
-  if (hud) hud_draw(renderer, hud_text, h);
+  if (!hud_text.empty()) hud_draw(renderer, hud_text, w, h);
+  if (timeline) hud_draw_timeline(renderer, w, h);
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
+#include "display/running_scene.h"
 #include "display/steady_time.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
@@ -30,6 +33,9 @@ WindowOptions opts;
 SDL_Window* window = nullptr;
 bool hud_visible = false;
 bool redraw = true;   // the window was exposed or resized: the software path draws again
+// A viewer key that types a character: its text-input event is dropped too.
+bool swallow_text = false;
+int seek_target = 1;   // the scene asked for last (further jumps count from it while it runs)
 
 uint8_t scan_screen[FRAME_BYTES];
 uint8_t scan_table[PALETTE_BYTES];
@@ -125,10 +131,75 @@ void save_screenshot() {
   }
 }
 
+// Left/Right, Page Up/Page Down: the previous or next scene; Home: the beginning.
+void jump(int step) {
+  const bool seeking = fast_forward_active() || viewer_requested_scene() != 0;
+  const int from = seeking ? seek_target : std::max(1, current_scene.load(std::memory_order_relaxed));
+  const int target = step == 0 ? 1 : std::clamp(from + step, 1, 21);
+  if (step > 0 && from == 21) return;
+  seek_target = target;
+  viewer_request_scene(target);
+  retrace_clock_wake();
+}
+
+void change_volume(int step) {
+  viewer_set_muted(false);
+  viewer_set_volume(viewer_volume() + step);
+  hud_show_volume();
+}
+
+// The viewer's keys: pause, jumps, volume. True when the key was one of them.
+bool handle_viewer_key(SDL_Keycode code, uint16_t mod, bool repeat) {
+  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  const bool shift = mod & KMOD_SHIFT;
+  switch (code) {
+    case SDLK_SPACE:
+    case SDLK_PAUSE:
+      if (!repeat) {
+        viewer_set_paused(!viewer_paused());
+        retrace_clock_wake();
+      }
+      break;
+    case SDLK_LEFT:
+    case SDLK_PAGEUP:
+      if (!repeat) jump(-1);
+      break;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN:
+      if (!repeat) jump(1);
+      break;
+    case SDLK_HOME:
+      if (!repeat) jump(0);
+      break;
+    case SDLK_UP:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: change_volume(10); break;
+    case SDLK_EQUALS:
+      if (!shift) return false;
+      change_volume(10);
+      break;
+    case SDLK_DOWN:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: change_volume(-10); break;
+    case SDLK_m:
+      if (!repeat) {
+        viewer_set_muted(!viewer_muted());
+        hud_show_volume();
+      }
+      break;
+    default: return false;
+  }
+  swallow_text = code == SDLK_SPACE || code == SDLK_PLUS || code == SDLK_KP_PLUS || code == SDLK_EQUALS ||
+                 code == SDLK_MINUS || code == SDLK_KP_MINUS || code == SDLK_m;
+  return true;
+}
+
 void handle_key(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
   const uint16_t mod = key.keysym.mod;
+  swallow_text = false;
   // The window's own keys are not passed on.
+  if (handle_viewer_key(code, mod, key.repeat)) return;
   if (code == SDLK_F1) {
     if (!key.repeat) hud_visible = !hud_visible;
     redraw = true;
@@ -170,6 +241,10 @@ void handle_events() {
       case SDL_QUIT: close_requested.store(true); break;
       case SDL_KEYDOWN: handle_key(e.key); break;
       case SDL_TEXTINPUT:
+        if (swallow_text) {
+          swallow_text = false;
+          break;
+        }
         for (int code : dos_codes_for_text(offset_keys_taken(e.text.text).c_str())) push_key(code);
         break;
       case SDL_MOUSEMOTION: last_motion = SDL_GetTicks(); break;
@@ -238,7 +313,7 @@ int64_t show_frame(int64_t k) {
   // away the picture is drawn again without it.
   static bool had_text = false;
   const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
-  if (scanout_draw(scan_screen, scan_table, !text.empty(), text, redraw || (had_text && text.empty())))
+  if (scanout_draw(scan_screen, scan_table, text, hud_visible, redraw || (had_text && text.empty())))
     scanout_present();
   had_text = !text.empty();
   redraw = false;
@@ -288,9 +363,10 @@ bool window_open(const WindowOptions& options, std::string& error) {
 bool window_software() { return scanout_software(); }
 
 void window_render() {
-  snapshot_display(scan_screen, scan_table);
+  // While the flow is fast-forwarded the window holds the picture it showed.
+  if (!fast_forward_active()) snapshot_display(scan_screen, scan_table);
   const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
-  scanout_draw(scan_screen, scan_table, !text.empty(), text, true);
+  scanout_draw(scan_screen, scan_table, text, hud_visible, true);
 }
 
 void window_present() { scanout_present(); }
@@ -347,9 +423,11 @@ int run_window(const WindowOptions& options, void (*flow)()) {
   close_on_interrupt_signals();
   set_end_hook(END_EXIT, hand_over_exit);
   frame_history_reset();
-  scanout_capture = [] { frame_history_capture(retrace_clock_index()); };
+  // The frames of a fast-forward are never shown.
+  scanout_capture = [] {
+    if (!fast_forward_active()) frame_history_capture(retrace_clock_index());
+  };
   retrace_clock_start();
-  const int64_t epoch = retrace_clock_epoch();
   rate_since = Clock::now();
   std::thread([flow] {
     flow();
@@ -372,8 +450,13 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     // This refresh's time: when the last present returned (vsync) or the timer woke us.
     const int64_t measured = steady_now_ns();
     const int64_t at = opts.pacing == Pacing::retrace ? measured : refresh_clock_tick(refresh, measured);
+    // Frames are chosen on the play clock (it stands still while paused) from the retrace
+    // clock's epoch, which moves when a jump's fast-forward goes live.
+    const int64_t epoch = retrace_clock_epoch();
+    const int64_t play_at = at - (measured - play_now_ns());
     const int64_t newest = frame_history_newest();
-    const int64_t k = newest < 0 ? -1 : choose_frame(at, epoch, newest, last_shown);
+    if (newest < last_shown) last_shown = -1;   // the history started again after a jump
+    const int64_t k = newest < 0 ? -1 : choose_frame(play_at, epoch, newest, last_shown);
     const int64_t shown = show_frame(k);
     if (shown >= 0) last_shown = shown;
     if (frame_log && shown >= 0)
@@ -385,7 +468,10 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     const int64_t now = steady_now_ns();
     int64_t next = 0;
     if (opts.pacing == Pacing::retrace) {
-      next = retrace_start_ns(retrace_covering(now - PACING_MARGIN_NS, epoch) + 1, epoch) + PACING_MARGIN_NS;
+      const int64_t play = play_now_ns();
+      next = viewer_paused() ? now + 5000000
+                             : steady_ns_of_play(retrace_start_ns(retrace_covering(play - PACING_MARGIN_NS, epoch) + 1,
+                                                                  epoch) + PACING_MARGIN_NS);
     } else {
       next = refresh_clock_next(refresh);
       if (now >= next - 2000000) next = 0;

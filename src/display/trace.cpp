@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "display/mode13h.h"
+#include "display/viewer.h"
 
 namespace {
 std::mutex trace_mutex;
@@ -44,7 +45,7 @@ bool trace_active() {
 
 void trace_line(const char* format, ...) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!trace_file && !trace_observer) return;
+  if ((!trace_file && !trace_observer) || fast_forward_active()) return;
   char line[256];
   va_list args;
   va_start(args, format);
@@ -63,7 +64,7 @@ bool dump_frames_close() { return close_file(dump_file); }
 
 bool dump_frame(const uint8_t* frame, const uint8_t* table) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!dump_file) return true;
+  if (!dump_file || fast_forward_active()) return true;
   if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
       std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
     return true;

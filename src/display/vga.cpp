@@ -1,6 +1,7 @@
 #include "display/console.h"
 #include "display/vga.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 
 uint8_t screen[FRAME_BYTES];
 uint8_t colour_table[PALETTE_BYTES];
@@ -18,7 +20,8 @@ void (*realtime_wait_retrace)() = nullptr;
 void (*scanout_capture)() = nullptr;
 
 namespace {
-int64_t last_retrace = 0;
+// Written by the flow only; other threads (a test's driver) may read it.
+std::atomic<int64_t> last_retrace{0};
 }  // namespace
 
 void set_graphics_mode() { trace_line("G"); }
@@ -48,8 +51,8 @@ void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void wait_vertical_retrace() {
-  check_close_request();
-  if (realtime_wait_retrace) {
+  viewer_checkpoint();
+  if (realtime_wait_retrace && !fast_forward_active()) {
     realtime_wait_retrace();
     ++last_retrace;
     if (scanout_capture) scanout_capture();
@@ -59,10 +62,20 @@ void wait_vertical_retrace() {
     vclock_advance(next);
     last_retrace = next / QUANTA_PER_RETRACE;
   }
-  trace_line("T %lld", static_cast<long long>(last_retrace));
+  trace_line("T %lld", static_cast<long long>(last_retrace.load()));
 }
 
-int64_t retrace_number() { return last_retrace; }
+int64_t retrace_number() { return last_retrace.load(); }
+
+void vga_reset() {
+  {
+    std::lock_guard<std::mutex> lock(screen_mutex);
+    std::memset(screen, 0, FRAME_BYTES);
+  }
+  std::lock_guard<std::recursive_mutex> lock(dac_mutex);
+  std::memset(colour_table, 0, PALETTE_BYTES);
+  last_retrace = 0;
+}
 
 void present_frame(const uint8_t* frame) {
   if (present_probe) present_probe(true);

@@ -36,6 +36,10 @@ void copy_picture_to_screen(const uint8_t* picture);
 // Copies screen and colour table as they stand, each under its lock (scan-out and capture).
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out);
 
+// Display memory and colour table back to zero and the retrace count to 0, as at power-on
+// (a restart of the flow).
+void vga_reset();
+
 // Number of the last retrace wait_vertical_retrace returned at (from 1).
 int64_t retrace_number();
 

@@ -41,7 +41,10 @@ int run_window(const WindowOptions& options, void (*flow)());
 // from any thread; defined in the display library itself (no SDL), so headless builds and tests
 // link them too.
 void hud_set_status(int position, int row);
-void hud_set_sync(int command);          // last synchronisation command
+void hud_set_sync(int command);          // last non-zero synchronisation command and when
+// The song's timeline (before run_window): the rows of each order position and the length of
+// a row, for the elapsed and total time and the timeline bar.
+void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_row);
 void hud_set_data_folder(const std::string& folder);   // where the data files are read from; before run_window
 
 // --- The window's parts, for run_window and the tests (main thread only) ---

@@ -18,6 +18,8 @@ struct DeviceClock {
   void reset(int mixing_rate);
   // The buffer whose first frame is first_sample was handed over at handover_ns.
   void note(int64_t first_sample, int64_t handover_ns);
+  // The next hand-over gives the phase only (the time since the last one is not the pace).
+  void skip_interval() { started = false; }
   // The predicted hand-over moment of stream sample s (its buffer's hand-over plus its place in it).
   int64_t predict(int64_t s) const;
   double ns_per_frame() const;

@@ -36,7 +36,9 @@ SyncHandler sync_handler();
 // Real-time clocks: the audio device (when a backend opens one) or the system clock, and the
 // timer thread that raises rows when they become audible.
 bool realtime_open(std::string& driver, std::string& device, std::string& warning);
-void realtime_start();
+// Playback from stream sample from_sample on, whose first samples (the rest of a tick rendered
+// on the virtual clock) are first_samples.
+void realtime_start(int64_t from_sample = 0, const std::vector<int16_t>& first_samples = {});
 void realtime_stop();
 void realtime_close();
 // Commands raised before a handler was registered are raised once it is.

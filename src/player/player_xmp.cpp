@@ -12,6 +12,7 @@
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 #include "player/module_file.h"
 #include "player/player_internal.h"
 #include "player/wav_file.h"
@@ -44,9 +45,15 @@ struct LastTick {
   int frame = 0, speed = 0, position = 0, pattern = 0, row = 0;
 } last;
 
-// Headless.
+// On the virtual clock (headless, or a window run fast-forwarding).
 int64_t t_start = 0;
 bool wav_failed = false;
+bool virtual_running = false;
+int64_t wav_origin_sample = 0;            // the WAV starts at this stream sample
+std::vector<int16_t> last_tick_samples;   // the tick rendered last while fast-forwarding
+int64_t last_tick_start = 0;
+
+bool on_virtual_clock() { return headless || fast_forward_active(); }
 
 constexpr int MIN_RATE = 4000, MAX_RATE = 49170;   // what libxmp mixes
 
@@ -76,14 +83,41 @@ void advance_music(int64_t, int64_t new_t) {
   const int64_t t = new_t - t_start;
   while (quanta_reached_sample(t, rendered, rate)) {
     const Tick tick = render_tick();
-    wav_append(tick.samples, tick.frames);
+    if (fast_forward_active()) {
+      last_tick_samples.assign(tick.samples, tick.samples + 2 * size_t(tick.frames));
+      last_tick_start = tick.start_sample;
+    } else {
+      wav_append(tick.samples, tick.frames);
+    }
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
 }
 
 void finish_wav() {
   if (!wav_active()) return;
-  if (!wav_finish(samples_before_quanta(vclock_now() - t_start, rate))) wav_failed = true;
+  if (!wav_finish(samples_before_quanta(vclock_now() - t_start, rate) - wav_origin_sample)) wav_failed = true;
+}
+
+// The end of a fast-forward: the output starts at the first sample at or after the virtual time
+// reached, the rest of the tick rendered last. Headless that is the WAV; in a window the
+// real-time clocks take over from there.
+void go_live() {
+  if (!virtual_running) return;
+  wav_origin_sample = samples_before_quanta(vclock_now() - t_start, rate);
+  std::vector<int16_t> rest;
+  const int64_t skip = wav_origin_sample - last_tick_start;
+  if (skip >= 0 && 2 * skip < int64_t(last_tick_samples.size()))
+    rest.assign(last_tick_samples.begin() + 2 * skip, last_tick_samples.end());
+  last_tick_samples.clear();
+  if (headless) {
+    wav_append(rest.data(), int(rest.size() / 2));
+    return;
+  }
+  vclock_music_hook = nullptr;
+  vclock_music_progress = nullptr;
+  virtual_running = false;
+  realtime_start(wav_origin_sample, rest);
+  realtime_running = true;
 }
 
 // At the program's end: a WAV that playback did not complete is discarded, a failed one turns
@@ -189,6 +223,7 @@ void player_init() {
     error_detail = "out of memory";
     player_fatal(PLAYER_ERROR_START);
   }
+  player_go_live = go_live;
   if (headless) {
     driver_name = "virtual clock";
     mixing = true;
@@ -248,7 +283,10 @@ void player_play() {
   pending_jump.store(-1);
   store_status(0, 0);
   state = State::playing;
-  if (headless) {
+  wav_origin_sample = 0;
+  last_tick_samples.clear();
+  if (on_virtual_clock()) {
+    virtual_running = true;
     t_start = vclock_now();
     if (!player_options.wav_path.empty()) {
       if (!wav_open(player_options.wav_path, rate)) {
@@ -262,6 +300,8 @@ void player_play() {
   } else {
     realtime_start();
     realtime_running = true;
+    // The retrace clock counts the music's time from here.
+    if (retrace_go_live) retrace_go_live(0);
   }
 }
 
@@ -276,7 +316,7 @@ void player_set_position(int position) {
 
 int player_status(int& position, int& row) {
   if (state != State::playing) return fail(PLAYER_ERROR_STATE, "the status was asked while nothing plays");
-  if (headless) vclock_advance(vclock_now() + 1);
+  if (virtual_running) vclock_advance(vclock_now() + 1);
   const uint32_t word = status_word.load();
   position = int(word >> 16);
   row = int(word & 0xffff);
@@ -285,7 +325,8 @@ int player_status(int& position, int& row) {
 
 void player_stop() {
   if (state != State::playing) return;
-  if (headless) {
+  if (virtual_running) {
+    virtual_running = false;
     vclock_music_hook = nullptr;
     vclock_music_progress = nullptr;
     finish_wav();

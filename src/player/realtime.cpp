@@ -3,6 +3,10 @@
 // ticks silently on the system clock. A timer thread raises each row's commands and updates
 // the status at the row's moment plus the picture offset (display/av_offset.h).
 //
+// Every moment here is on the play clock (display/viewer.h), which stands still while the
+// viewer is paused: paused, the output gets silence, the queue and the rows wait, and on resume
+// all of them go on from the sample they held.
+//
 // A negative offset raises a row before its sound reaches the output, so the music is rendered
 // that far ahead of what the output has taken: rendered samples wait in a queue until the
 // device asks for them. The output is delayed only at the start, by silence a little longer
@@ -19,6 +23,7 @@
 
 #include "display/av_offset.h"
 #include "display/steady_time.h"
+#include "display/viewer.h"
 #include "player/device_clock.h"
 #include "player/player_internal.h"
 
@@ -60,12 +65,23 @@ bool running = false;
 bool with_device = false;
 int64_t device_latency_ns = 0;
 
-// Audio thread state.
+// Audio thread state, under audio_mutex (the device stays open and keeps calling while nothing
+// plays, e.g. during a jump's fast-forward).
+std::mutex audio_mutex;
+bool output_live = false;
+bool pause_gap = false;               // silence was handed over for a pause since the last buffer
 std::vector<int16_t> queued;          // rendered samples the output has not taken yet
 size_t queued_at = 0;                 // index of the next one
 int64_t handed_over = 0;              // stream position of the next buffer's first frame
 std::vector<RowEvent> learned;        // rows rendered in this callback
 DeviceClock device_clock;
+int64_t silent_from_sample = 0;       // the stream position the silent clock starts at
+
+// The clock threads wait on the play clock; a pause holds them until it ends.
+void wait_for_play_time(std::unique_lock<std::mutex>& lock, int64_t due) {
+  if (viewer_paused()) wake.wait(lock, [] { return !viewer_paused() || !running; });
+  else wake.wait_until(lock, steady_time_at(steady_ns_of_play(due)));
+}
 
 int64_t due_ns(const RowEvent& e) {
   if (e.heard_ns == AT_ONCE) return AT_ONCE;
@@ -84,8 +100,9 @@ int64_t lead_in_ns(int64_t latency_ns) {
   return av_offset_ns() + latency_ns < 0 ? render_ahead_ns(latency_ns) : 0;
 }
 
-// Through the mutex, so that a clock thread between reading the offset and waiting cannot miss it.
-void offset_changed() {
+// Through the mutex, so that a clock thread between reading the offset (or the pause) and waiting
+// cannot miss it.
+void clocks_changed() {
   { std::lock_guard<std::mutex> lock(mutex); }
   wake.notify_all();
 }
@@ -106,15 +123,15 @@ void timer_loop() {
       continue;
     }
     const int64_t due = due_ns(events.front());
-    const int64_t now = steady_now_ns();
-    if (now < due - SPIN_NS) {
-      wake.wait_until(lock, steady_time_at(due - SPIN_NS));
+    const int64_t now = play_now_ns();
+    if (viewer_paused() || now < due - SPIN_NS) {
+      wait_for_play_time(lock, due - SPIN_NS);
       continue;
     }
     if (now < due) {
       // The last stretch awake: a thread woken on a busy machine may run milliseconds late.
       lock.unlock();
-      while (steady_now_ns() < due) {
+      while (play_now_ns() < due && !viewer_paused()) {
       }
       lock.lock();
       continue;
@@ -131,13 +148,13 @@ void timer_loop() {
 // ahead of that as the offset needs.
 void silent_loop() {
   const int rate = mixing_rate();
-  const int64_t start = steady_now_ns() + lead_in_ns(0);
+  const int64_t start = play_now_ns() + lead_in_ns(0) - silent_from_sample * NS_PER_SECOND / rate;
   std::unique_lock<std::mutex> lock(mutex);
   while (running) {
     const int64_t heard = start + next_tick_sample() * NS_PER_SECOND / rate;
     const int64_t render_at = heard - render_ahead_ns(0);
-    if (steady_now_ns() < render_at) {
-      wake.wait_until(lock, steady_time_at(render_at));
+    if (viewer_paused() || play_now_ns() < render_at) {
+      wait_for_play_time(lock, render_at);
       continue;
     }
     lock.unlock();
@@ -172,29 +189,42 @@ bool realtime_open(std::string& driver, std::string& device, std::string& warnin
   return true;
 }
 
-void realtime_start() {
+void realtime_start(int64_t from_sample, const std::vector<int16_t>& first_samples) {
   {
     std::lock_guard<std::mutex> lock(mutex);
     events.clear();
     unheard.clear();
     running = true;
   }
-  // The lead-in's silence stands before stream sample 0.
-  const int64_t lead_in = with_device ? lead_in_ns(device_latency_ns) * mixing_rate() / NS_PER_SECOND : 0;
-  queued.assign(2 * size_t(lead_in), 0);
-  queued_at = 0;
-  handed_over = -lead_in;
-  device_clock.reset(mixing_rate());
-  set_av_offset_listener(offset_changed);
+  {
+    // The lead-in's silence stands before stream sample from_sample, then the rest of the tick
+    // rendered on the virtual clock.
+    std::lock_guard<std::mutex> lock(audio_mutex);
+    const int64_t lead_in = with_device ? lead_in_ns(device_latency_ns) * mixing_rate() / NS_PER_SECOND : 0;
+    queued.assign(2 * size_t(lead_in), 0);
+    queued.insert(queued.end(), first_samples.begin(), first_samples.end());
+    queued_at = 0;
+    handed_over = from_sample - lead_in;
+    device_clock.reset(mixing_rate());
+    pause_gap = false;
+    output_live = true;
+  }
+  silent_from_sample = from_sample;
+  set_av_offset_listener(clocks_changed);
+  set_pause_listener(clocks_changed);
   timer_thread.thread = std::thread(timer_loop);
   if (with_device) audio_start();
   else silent_thread.thread = std::thread(silent_loop);
 }
 
+// The device stays open and plays silence until playback starts again or it is closed.
 void realtime_stop() {
-  if (with_device) audio_close();
+  {
+    std::lock_guard<std::mutex> lock(audio_mutex);
+    output_live = false;
+  }
   set_av_offset_listener(nullptr);
-  with_device = false;
+  set_pause_listener(nullptr);
   {
     std::lock_guard<std::mutex> lock(mutex);
     running = false;
@@ -223,6 +253,12 @@ void realtime_handler_registered() {
 }
 
 void audio_fill(int16_t* out, int frames) {
+  std::lock_guard<std::mutex> audio_lock(audio_mutex);
+  if (!output_live || viewer_paused()) {
+    std::fill(out, out + 2 * size_t(frames), int16_t(0));
+    pause_gap = output_live;
+    return;
+  }
   const int rate = mixing_rate();
   const size_t wanted = 2 * (size_t(frames) + size_t(render_ahead_ns(device_latency_ns) * rate / NS_PER_SECOND));
   learned.clear();
@@ -238,9 +274,16 @@ void audio_fill(int16_t* out, int frames) {
     queued.erase(queued.begin(), queued.begin() + long(queued_at));
     queued_at = 0;
   }
+  // The volume scales what is heard only.
+  const int volume = viewer_output_volume();
+  if (volume < 100)
+    for (int i = 0; i < 2 * frames; ++i) out[i] = int16_t(out[i] * volume / 100);
   // The buffer reaches the output now; a sample in it is heard its place and the device latency
   // later. Rows of later buffers are heard when the device's clock says it takes them.
-  const int64_t handover = steady_now_ns();
+  const int64_t handover = play_now_ns();
+  // The interval across a pause is not the device's pace.
+  if (pause_gap) device_clock.skip_interval();
+  pause_gap = false;
   device_clock.note(handed_over, handover);
   {
     std::lock_guard<std::mutex> lock(mutex);
@@ -259,6 +302,6 @@ void audio_fill(int16_t* out, int frames) {
     }
   }
   wake.notify_all();
-  if (player_output_probe) player_output_probe(handed_over, frames, rate, handover);
+  if (player_output_probe) player_output_probe(handed_over, frames, rate, steady_now_ns());
   handed_over += frames;
 }

@@ -18,7 +18,7 @@
 #include "display/vga.h"
 #include "display/window.h"
 #include "pixel_runs.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

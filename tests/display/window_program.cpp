@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 namespace {
 

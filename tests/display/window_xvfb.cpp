@@ -21,9 +21,10 @@
 #include "display/program_end.h"
 #include "display/vga.h"
 #include "display/steady_time.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
-#include "xvfb.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 
@@ -144,13 +145,26 @@ void push_sdl_text(const char* text) {
 void keys_flow() {
   wait_vertical_retrace();
   push_sdl_key(SDLK_F1);       // the window's own key: not passed on
+  // Pause, resume, mute and unmute: neither the keys nor their text reach the queue.
+  for (int twice = 0; twice < 2; ++twice) {
+    push_sdl_key(SDLK_SPACE);
+    push_sdl_text(" ");
+    push_sdl_key(SDLK_m);
+    push_sdl_text("m");
+  }
+  // Volume: down, down, up (100, 90, 80, 90); the keys that type keep their text too.
+  push_sdl_key(SDLK_DOWN);
+  push_sdl_key(SDLK_MINUS);
+  push_sdl_text("-");
+  push_sdl_key(SDLK_UP);
   push_sdl_key(SDLK_ESCAPE);
   push_sdl_text("1");
-  push_sdl_key(SDLK_UP);
-  const int expected[] = {27, 49, 0, 0x48};
+  push_sdl_key(SDLK_F2);
+  const int expected[] = {27, 49, 0, 0x3C};
   for (int code : expected)
     if (read_key() != code) end_program(1);
   for (int i = 0; i < 5; ++i) wait_vertical_retrace();
+  if (viewer_volume() != 90 || viewer_muted() || viewer_paused()) end_program(3);
   end_program(key_pressed() ? 2 : 7);
 }
 

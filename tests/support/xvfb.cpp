@@ -1,6 +1,5 @@
-// The X server the window tests share: started once (Xvfb, display chosen by itself) and
-// named in the environment, where a death test's child process finds it.
-#pragma once
+#include "support/xvfb.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,13 +12,13 @@
 
 extern char** environ;
 
-namespace xvfb {
+namespace {
 
 // The X server the tests share; a death test's child process finds it in the environment.
-inline constexpr const char* DISPLAY_VARIABLE = "RETRACE_TEST_XVFB_DISPLAY";
-inline pid_t xvfb_pid = -1;
+constexpr const char* DISPLAY_VARIABLE = "RETRACE_TEST_XVFB_DISPLAY";
+pid_t xvfb_pid = -1;
 
-inline void stop_xvfb() {
+void stop_xvfb() {
   if (xvfb_pid > 0) {
     kill(xvfb_pid, SIGTERM);
     waitpid(xvfb_pid, nullptr, 0);
@@ -28,7 +27,7 @@ inline void stop_xvfb() {
 }
 
 // Starts Xvfb on a display it chooses itself (-displayfd); empty when that fails.
-inline std::string start_xvfb() {
+std::string start_xvfb() {
   int fds[2];
   if (pipe(fds) != 0) return "";
   const std::string fd = std::to_string(fds[1]);
@@ -63,7 +62,9 @@ inline std::string start_xvfb() {
   return ":" + number;
 }
 
-inline bool have_x_server() {
+}  // namespace
+
+bool have_x_server() {
   static int state = 0;   // 0 unknown, 1 yes, 2 no
   if (state == 0) {
     std::string display;
@@ -80,6 +81,3 @@ inline bool have_x_server() {
   return state == 1;
 }
 
-}  // namespace xvfb
-
-using xvfb::have_x_server;
