@@ -68,6 +68,40 @@ void BM_compose(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * FRAME);
 }
 
+// The zoomer's sampling of a 160 x 100 window (a gather per pixel), on the calling thread or
+// in row bands over the pool; the source rows are formed first, in order.
+void zoom_rows(const uint8_t* source, uint8_t* destination, const int32_t* column, const int32_t* source_row,
+               int from, int to) {
+  for (int r = from; r < to; ++r) {
+    uint8_t* out = destination + 320 * r;
+    const int32_t base = 320 * source_row[r];
+    for (int c = 0; c < 319; ++c) out[c] = source[base + column[c]];
+    out[319] = source[base + column[319]];
+  }
+}
+
+void BM_zoom_split(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  pool_start(threads > 0 ? threads : 1);
+  std::vector<uint8_t> src = noise(3, 0), dst(FRAME);
+  int32_t column[320], source_row[200];
+  double sx = 0, sy = 0;
+  for (int c = 0; c < 320; ++c) column[c] = int32_t(80 + (sx += 0.5));
+  for (int r = 0; r < 200; ++r) source_row[r] = int32_t(50 + (sy += 0.5));
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    if (threads == 0) zoom_rows(src.data(), dst.data(), column, source_row, 0, 200);
+    else
+      pool_for(threads, [&](int32_t band) {
+        zoom_rows(src.data(), dst.data(), column, source_row, 200 * band / threads, 200 * (band + 1) / threads);
+      });
+    sum += read_all(dst.data());
+    benchmark::DoNotOptimize(sum);
+  }
+  pool_start(1);
+}
+
 }  // namespace
 
+BENCHMARK(BM_zoom_split)->Arg(0)->Arg(2)->Arg(4)->Arg(8)->ArgName("threads");
 BENCHMARK(BM_compose)->ArgsProduct({{0, 2, 4, 8}, {0, 1, 2}})->ArgNames({"threads", "pass"});
