@@ -4,6 +4,7 @@
 // reported as one benchmark whose iterations are its frames; the counters hold the median and
 // the 99th percentile in microseconds. RETRACE_THREADS sets the threads of the frame work
 // (default: as the program's --threads), so that runs with 1 and N threads can be compared.
+// Last, how long the run took to reach the last scene: what a seek there fast-forwards.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,12 +23,16 @@ constexpr int SCENES = 21;
 
 std::vector<double> frame_ns[SCENES + 1];   // by scene number, 1..21
 int64_t left_at = -1;                       // when present_frame last returned
+int64_t first_frame_at[SCENES + 1] = {};    // when each scene's first frame work began
 
 void probe(bool entering) {
   const int64_t now = bench_run::now_ns();
   const int scene = current_scene.load(std::memory_order_relaxed);
   if (entering) {
-    if (left_at >= 0 && scene >= 1 && scene <= SCENES) frame_ns[scene].push_back(double(now - left_at));
+    if (left_at >= 0 && scene >= 1 && scene <= SCENES) {
+      if (frame_ns[scene].empty()) first_frame_at[scene] = left_at;
+      frame_ns[scene].push_back(double(now - left_at));
+    }
   } else {
     left_at = now;
   }
@@ -58,6 +63,7 @@ int main(int argc, char** argv) {
   pool_start(threads);
   std::printf("frame work on %d thread(s)\n", pool_threads());
   present_probe = probe;
+  const int64_t run_start = bench_run::now_ns();
   const bench_run::InProcess run = bench_run::run_in_process();
   present_probe = nullptr;
   if (run.status != 0) {
@@ -87,5 +93,9 @@ int main(int argc, char** argv) {
               worst_median * 1e-6);
   for (int s = 1; s <= SCENES; ++s)
     if (frame_ns[s].empty()) std::printf("scene %02d presented no frame\n", s);
+  // What a seek to the last scene waits for: every frame before it, fast-forwarded.
+  if (!frame_ns[SCENES].empty())
+    std::printf("fast-forward to scene %02d: %.3f s (the run: %.3f s)\n", SCENES,
+                double(first_frame_at[SCENES] - run_start) * 1e-9, run.wall_s);
   return 0;
 }

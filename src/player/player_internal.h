@@ -19,6 +19,9 @@ struct Tick {
 
 // Renders the next tick. A position jump asked for is applied where the current row ends.
 Tick render_tick();
+// Headless: a helper thread mixes the later ticks of each row ahead of the virtual clock
+// (with a second core). false: the clock mixes every tick itself, as tests compare.
+extern bool player_mix_ahead;
 // Stream position of the next tick's first sample.
 int64_t next_tick_sample();
 int mixing_rate();

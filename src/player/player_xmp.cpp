@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "display/console.h"
 #include "display/program_end.h"
@@ -20,6 +21,7 @@
 PlayerOptions player_options;
 void (*player_output_probe)(int64_t, int, int, int64_t) = nullptr;
 void (*player_row_probe)(int64_t, int64_t) = nullptr;
+bool player_mix_ahead = true;
 
 namespace {
 
@@ -54,6 +56,7 @@ std::vector<int16_t> last_tick_samples;   // the tick rendered last while fast-f
 int64_t last_tick_start = 0;
 
 bool on_virtual_clock() { return headless || fast_forward_active(); }
+int64_t taken = 0;                         // sample frames the virtual clock has taken so far
 
 constexpr int MIN_RATE = 4000, MAX_RATE = 49170;   // what libxmp mixes
 
@@ -61,6 +64,144 @@ bool next_tick_starts_row() {
   if (!last.valid) return true;
   const int delay = xm_pattern_delay(scan, last.pattern, last.row);
   return last.frame + 1 >= last.speed * (1 + delay);
+}
+
+// --- Mixing ahead (headless) ---
+// A helper thread renders the ticks of the current row while the frame work goes on; the
+// virtual clock then takes them in order. Only a row's first tick can be moved by a position
+// jump the flow asks for, so the helper stops before every tick that may start a row and the
+// clock's own thread renders that one, when it is due, exactly as without the helper. The
+// clock also renders a tick itself when the helper has not woken up yet to do it, taking the
+// work back instead of waiting. Whoever renders owns the libxmp context, `last` and
+// `rendered`: the helper from the moment it starts (handed -> running) until it stops
+// (running -> parked), the clock's thread otherwise.
+// Everything is in static storage with trivial destruction (the slots are never freed), so
+// the detached helper touches nothing destroyed at exit.
+struct AheadSlot {
+  std::vector<int16_t> samples;
+  Tick tick;
+};
+enum AheadState : int { PARKED, HANDED, RUNNING };
+constexpr uint32_t AHEAD_SLOTS = 16;
+AheadSlot* ahead_slots = nullptr;
+bool ahead_on = false;                     // the clock takes its ticks through the helper
+bool ahead_started = false;                // the helper thread runs (it is never stopped)
+uint32_t ahead_taken = 0;                  // ticks the clock has taken from the slots
+bool slot_taken = false;                   // the tick take_tick returned last is in a slot
+std::atomic<int> ahead_state{PARKED};
+std::atomic<uint32_t> ahead_produced{0};   // ticks the helper has put into the slots
+std::atomic<uint32_t> ahead_released{0};   // slots the clock is done with
+std::atomic<bool> ahead_stop{false};
+std::atomic<uint32_t> to_helper{0}, to_clock{0};   // wake-up counters of each side
+std::vector<int16_t> own_samples;          // a tick the clock rendered, out of libxmp's buffer
+
+void wake(std::atomic<uint32_t>& side) {
+  side.fetch_add(1, std::memory_order_release);
+  side.notify_one();
+}
+
+void mix_ahead() {
+  for (;;) {
+    ahead_state.wait(PARKED, std::memory_order_acquire);
+    int handed = HANDED;
+    if (!ahead_state.compare_exchange_strong(handed, RUNNING, std::memory_order_acquire)) continue;
+    for (;;) {
+      const uint32_t signal = to_helper.load(std::memory_order_acquire);
+      if (ahead_stop.load(std::memory_order_acquire) || next_tick_starts_row()) break;
+      const uint32_t produced = ahead_produced.load(std::memory_order_relaxed);
+      if (produced - ahead_released.load(std::memory_order_acquire) == AHEAD_SLOTS) {
+        to_helper.wait(signal, std::memory_order_acquire);
+        continue;
+      }
+      const Tick tick = render_tick();
+      AheadSlot& slot = ahead_slots[produced % AHEAD_SLOTS];
+      slot.samples.assign(tick.samples, tick.samples + 2 * tick.frames);
+      slot.tick = tick;
+      slot.tick.samples = slot.samples.data();
+      ahead_produced.store(produced + 1, std::memory_order_release);
+      wake(to_clock);
+    }
+    ahead_state.store(PARKED, std::memory_order_release);
+    wake(to_clock);
+  }
+}
+
+// Starts mixing ahead for a playback that begins (the helper thread once). Without a second
+// core, or when no thread can be started, the clock renders every tick itself.
+void start_mixing_ahead() {
+  ahead_on = false;
+  if (!player_mix_ahead || std::thread::hardware_concurrency() < 2) return;
+  if (!ahead_started) {
+    try {
+      ahead_slots = new AheadSlot[AHEAD_SLOTS];
+      std::thread(mix_ahead).detach();
+    } catch (const std::exception&) {
+      return;
+    }
+    ahead_started = true;
+  }
+  ahead_taken = 0;
+  slot_taken = false;
+  ahead_produced.store(0);
+  ahead_released.store(0);
+  ahead_on = true;
+}
+
+// Takes the context back from the helper: the clock's thread owns it when this returns.
+void park_helper() {
+  int handed = HANDED;
+  if (ahead_state.compare_exchange_strong(handed, PARKED, std::memory_order_acquire)) return;
+  if (handed == PARKED) return;
+  ahead_stop.store(true, std::memory_order_release);
+  wake(to_helper);
+  for (;;) {
+    const uint32_t signal = to_clock.load(std::memory_order_acquire);
+    if (ahead_state.load(std::memory_order_acquire) == PARKED) break;
+    to_clock.wait(signal, std::memory_order_acquire);
+  }
+  ahead_stop.store(false, std::memory_order_relaxed);
+}
+
+void stop_mixing_ahead() {
+  if (!ahead_on) return;
+  ahead_on = false;
+  park_helper();
+}
+
+// The next tick of the virtual clock: the helper's next one, or one rendered here when the
+// helper has stopped before a tick that may start a row, or has not started yet; the helper
+// is then handed the rest of the row. Its samples stay valid until release_tick.
+Tick take_tick() {
+  if (!ahead_on) return render_tick();
+  for (;;) {
+    const uint32_t signal = to_clock.load(std::memory_order_acquire);
+    // The state first: once it reads parked, every tick the helper produced is visible.
+    int state = ahead_state.load(std::memory_order_acquire);
+    if (ahead_produced.load(std::memory_order_acquire) != ahead_taken) {
+      slot_taken = true;
+      return ahead_slots[ahead_taken % AHEAD_SLOTS].tick;
+    }
+    if (state == HANDED && ahead_state.compare_exchange_strong(state, PARKED, std::memory_order_acquire))
+      state = PARKED;
+    if (state == PARKED) {
+      Tick tick = render_tick();
+      own_samples.assign(tick.samples, tick.samples + 2 * tick.frames);
+      tick.samples = own_samples.data();
+      if (!next_tick_starts_row()) {
+        ahead_state.store(HANDED, std::memory_order_release);
+        ahead_state.notify_one();
+      }
+      return tick;
+    }
+    to_clock.wait(signal, std::memory_order_acquire);
+  }
+}
+
+void release_tick() {
+  if (!slot_taken) return;
+  slot_taken = false;
+  ahead_released.store(++ahead_taken, std::memory_order_release);
+  wake(to_helper);
 }
 
 // How far the song has come: the order position and the row within its pattern, against the
@@ -81,14 +222,16 @@ double song_progress() {
 // the rows among them, each after the keys due by its start.
 void advance_music(int64_t, int64_t new_t) {
   const int64_t t = new_t - t_start;
-  while (quanta_reached_sample(t, rendered, rate)) {
-    const Tick tick = render_tick();
+  while (quanta_reached_sample(t, taken, rate)) {
+    const Tick tick = take_tick();
     if (fast_forward_active()) {
       last_tick_samples.assign(tick.samples, tick.samples + 2 * size_t(tick.frames));
       last_tick_start = tick.start_sample;
     } else {
       wav_append(tick.samples, tick.frames);
     }
+    release_tick();
+    taken += tick.frames;
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
 }
@@ -278,6 +421,7 @@ void player_play() {
   static const int interpolation[] = {XMP_INTERP_NEAREST, XMP_INTERP_LINEAR, XMP_INTERP_SPLINE};
   xmp_set_player(context, XMP_PLAYER_INTERP, interpolation[std::clamp(player_options.interpolation, 0, 2)]);
   rendered = 0;
+  taken = 0;
   wav_failed = false;
   last = LastTick{};
   pending_jump.store(-1);
@@ -296,6 +440,9 @@ void player_play() {
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
     vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
+    // Mixing ahead only headless: a window's fast-forward hands libxmp to the audio thread when it
+    // goes live, which must find it at the tick the virtual clock took last.
+    if (!player_options.replay_clock && headless) start_mixing_ahead();
     vclock_music_progress = song_progress;
   } else {
     realtime_start();
@@ -327,6 +474,7 @@ void player_stop() {
   if (state != State::playing) return;
   if (virtual_running) {
     virtual_running = false;
+    stop_mixing_ahead();
     vclock_music_hook = nullptr;
     vclock_music_progress = nullptr;
     finish_wav();

@@ -37,6 +37,32 @@ int workers_started = 0;  // never stopped; with a smaller count they may still 
 // spins that long before it sleeps; in real time it sleeps between frames.
 constexpr auto SPIN_TIME = std::chrono::microseconds(300);
 
+// A flow paced by a clock (the real-time retrace) leaves the pool idle for most of every frame:
+// waking the workers for each batch and letting them spin afterwards then costs processor time
+// and gains nothing, as the frame is done long before the retrace anyway. So the caller counts
+// the pauses between batches: after PACED_GAPS pauses of at least LONG_GAP within PACED_WINDOW,
+// batches run on the calling thread alone, until the batches come close together again
+// (headless, or a fast-forward). Results are the same bytes either way.
+using Clock = std::chrono::steady_clock;
+constexpr auto LONG_GAP = std::chrono::milliseconds(2);
+constexpr auto PACED_WINDOW = std::chrono::milliseconds(100);
+constexpr int PACED_GAPS = 3;
+Clock::time_point last_batch_end{};
+Clock::time_point long_gaps[PACED_GAPS]{};  // the latest pauses' ends, a ring
+int long_gap_next = 0;
+
+// Called at the start of a batch of the caller's: whether the flow is paced.
+bool flow_paced() {
+  const Clock::time_point now = Clock::now();
+  if (now - last_batch_end >= LONG_GAP) {
+    long_gaps[long_gap_next] = now;
+    long_gap_next = (long_gap_next + 1) % PACED_GAPS;
+  }
+  // The oldest of the ring: zero until PACED_GAPS pauses were seen.
+  const Clock::time_point oldest = long_gaps[long_gap_next];
+  return oldest != Clock::time_point{} && now - oldest <= PACED_WINDOW;
+}
+
 void take_tasks() {
   uint64_t w = work.load(std::memory_order_acquire);
   for (;;) {
@@ -100,8 +126,13 @@ int pool_threads() { return thread_count; }
 
 void pool_run(int32_t count, PoolTask task, void* context) {
   if (count <= 0) return;
-  if (thread_count == 1 || count == 1) {
+  if (thread_count == 1) {
     for (int32_t i = 0; i < count; ++i) task(context, i);
+    return;
+  }
+  if (flow_paced() || count == 1) {
+    for (int32_t i = 0; i < count; ++i) task(context, i);
+    last_batch_end = Clock::now();
     return;
   }
   if (uint64_t(count) > COUNT_MASK) {
@@ -118,4 +149,5 @@ void pool_run(int32_t count, PoolTask task, void* context) {
   if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
   take_tasks();
   while (done.load(std::memory_order_acquire) < count) POOL_PAUSE();
+  last_batch_end = Clock::now();
 }

@@ -2,8 +2,11 @@
 // span loop must give the same pixels, lists and edge tables, frame after frame.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "render3d/render.h"
@@ -204,6 +207,30 @@ TEST(ThreadPool, EveryTaskRunsOnceAndTheCountFollowsPoolStart) {
   EXPECT_EQ(1, pool_threads());
   EXPECT_GE(default_thread_count(), 1);
   EXPECT_LE(default_thread_count(), 8);
+}
+
+// Batches that follow long pauses (a flow paced by a clock) run on the calling thread alone;
+// once they come close together again the workers take part.
+TEST(ThreadPool, PausedFlowRunsOnTheCaller) {
+  pool_start(4);
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  auto batch = [&] {
+    pool_for(8, [&](int32_t) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      if (std::this_thread::get_id() != caller) ++elsewhere;
+    });
+  };
+  for (int i = 0; i < 8; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (i == 3) elsewhere = 0;  // the first pauses only show the pacing
+    batch();
+  }
+  EXPECT_EQ(0, elsewhere.load()) << "paced batches";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  while (std::chrono::steady_clock::now() < until) batch();
+  EXPECT_GT(elsewhere.load(), 0) << "close batches";
+  pool_start(1);
 }
 
 }  // namespace
