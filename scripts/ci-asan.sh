@@ -26,11 +26,13 @@ export LSAN_OPTIONS="suppressions=$(realpath scripts/ci-lsan.supp):print_suppres
 # The window tests show SDL windows on Xvfb: SDL loads the X and GL libraries itself and unloads
 # them before the leak check, so what they leave behind can be neither attributed nor
 # suppressed. Those tests run with the leak check off (ASan and UBSan stay on); all others with it.
+# Tests are chosen by number (-I), as their names may hold regular-expression characters.
 window_tests=$(cd "$build" && ctest -N -V | sed -n 's|^\([0-9]*\): Test command: .*/test_window .*|\1|p' | paste -sd, -)
+other_tests=$(cd "$build" && ctest -N -V | sed -n 's|^\([0-9]*\): Test command: \(.*\)$|\1 \2|p' |
+  grep -v '/test_window ' | cut -d' ' -f1 | paste -sd, -)
 status=0
 if [ -n "$window_tests" ]; then
-  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1800 -E "$(ctest -N -I "0,0,0,$window_tests" |
-    sed -n 's|^ *Test *#[0-9]*: \(.*\)$|^\1$|p' | paste -sd'|' -)") || status=$?
+  (cd "$build" && ctest --output-on-failure -j"$jobs" --timeout 1800 -I "0,0,0,$other_tests") || status=$?
   (cd "$build" && ASAN_OPTIONS="$ASAN_OPTIONS:detect_leaks=0" \
     ctest --output-on-failure -j"$jobs" --timeout 1800 -I "0,0,0,$window_tests") || status=$?
 else

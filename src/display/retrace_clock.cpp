@@ -21,7 +21,8 @@
 
 namespace {
 
-int64_t epoch_ns = 0;
+// Written by the flow (start, a jump going live), read by the window's scan-out at each refresh.
+std::atomic<int64_t> epoch_ns{0};
 std::atomic<int64_t> current_retrace{-1};
 std::atomic<int64_t> late_sum_ns{0}, late_max_ns{0};
 std::mutex wake_mutex;
@@ -40,7 +41,8 @@ __int128 floor_div(__int128 a, __int128 b) {
 void wait_retrace_realtime() {
   for (;;) {
     viewer_checkpoint();   // holds while paused; a close or a jump leaves from here
-    const int64_t target = next_retrace_ns(play_now_ns(), epoch_ns);
+    const int64_t epoch = epoch_ns.load(std::memory_order_relaxed);
+    const int64_t target = next_retrace_ns(play_now_ns(), epoch);
     const int64_t target_steady = steady_ns_of_play(target);
     const auto deadline = steady_time_at(target_steady);
     // An absolute-time sleep on the steady clock (no spin); a close request, a pause or a jump
@@ -61,7 +63,7 @@ void wait_retrace_realtime() {
     const int64_t late = steady_now_ns() - target_steady;
     late_sum_ns.fetch_add(late, std::memory_order_relaxed);
     if (late > late_max_ns.load(std::memory_order_relaxed)) late_max_ns.store(late, std::memory_order_relaxed);
-    current_retrace.store(retrace_covering(target, epoch_ns), std::memory_order_relaxed);
+    current_retrace.store(retrace_covering(target, epoch), std::memory_order_relaxed);
     break;
   }
   waits.fetch_add(1, std::memory_order_relaxed);
@@ -70,12 +72,12 @@ void wait_retrace_realtime() {
 // After a fast-forward: the clock goes on from the virtual time reached, so the next retrace
 // is the one that follows it.
 void go_live(int64_t music_ns) {
-  epoch_ns = play_now_ns() - music_ns;
+  epoch_ns.store(play_now_ns() - music_ns, std::memory_order_relaxed);
   // The frames kept for the scan-out belong to the run before the jump.
   frame_history_reset();
   current_retrace.store(-1);
 }
-int64_t music_ns() { return play_now_ns() - epoch_ns; }
+int64_t music_ns() { return play_now_ns() - epoch_ns.load(std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -94,7 +96,7 @@ void retrace_clock_start() {
   // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
   // (the flow's) inherit the smaller slack.
   prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
-  epoch_ns = play_now_ns();
+  epoch_ns.store(play_now_ns(), std::memory_order_relaxed);
   current_retrace.store(-1);
   retrace_go_live = go_live;
   realtime_music_ns = music_ns;
@@ -109,7 +111,7 @@ void retrace_clock_wake() {
 
 int64_t retrace_waits() { return waits.load(std::memory_order_relaxed); }
 
-int64_t retrace_clock_epoch() { return epoch_ns; }
+int64_t retrace_clock_epoch() { return epoch_ns.load(std::memory_order_relaxed); }
 
 int64_t retrace_clock_index() { return current_retrace.load(std::memory_order_relaxed); }
 
