@@ -10,6 +10,11 @@ std::string find_program(const std::string& name);
 // Runs args[0] (a path) with these arguments; stdin_pipe, when given, receives a pipe to its
 // standard input. -1 when it cannot start.
 pid_t spawn_program(const std::vector<std::string>& args, FILE** stdin_pipe);
+// Runs args[0] with a pipe to each of the standard input and file descriptors 3, 4, ... (count
+// in all); write_fds receives the writing ends, in that order. -1 when it cannot start.
+pid_t spawn_program_with_pipes(const std::vector<std::string>& args, int count, std::vector<int>& write_fds);
+// Writes all of data to fd; false when it cannot (the reader has gone).
+bool write_all(int fd, const void* data, size_t size);
 // Waits for the program; true when it exited with status 0.
 bool wait_program(pid_t pid);
 // Stops the program and waits for it.

@@ -13,6 +13,7 @@
 #include "display/program_end.h"
 #include "display/vclock.h"
 #include "player/player_internal.h"
+#include "player/audio_tap.h"
 #include "player/wav_file.h"
 
 PlayerOptions player_options;
@@ -79,8 +80,10 @@ void advance_music(int64_t, int64_t new_t) {
   while (quanta_reached_sample(t, rendered, rate)) {
     const Tick tick = render_tick();
     wav_append(tick.samples, tick.frames);
+    audio_tap_add(tick.samples, tick.frames);
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
+  audio_tap_release(samples_before_quanta(t, rate));
 }
 
 void finish_wav() {
@@ -255,6 +258,7 @@ void player_play() {
   static const int interpolation[] = {XMP_INTERP_NEAREST, XMP_INTERP_LINEAR, XMP_INTERP_SPLINE};
   xmp_set_player(context, XMP_PLAYER_INTERP, interpolation[std::clamp(player_options.interpolation, 0, 2)]);
   rendered = 0;
+  audio_tap_reset();
   wav_failed = false;
   last = LastTick{};
   pending_jump.store(-1);
