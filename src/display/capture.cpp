@@ -1,5 +1,6 @@
 #include "display/capture.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ EncodeJob job;
 int64_t next_frame = 0;          // index of the next frame to capture
 std::vector<uint8_t> rgb, framed, packet;
 std::string video_temp;          // ffmpeg writes the file here; renamed when complete
-int video_fd = -1, audio_fd = -1;
+int video_fd = -1, audio_fd = -1, error_fd = -1;
 pid_t video_pid = -1;
 bool failed = false;
 
@@ -67,7 +68,7 @@ void capture_frame() {
   if (video_fd >= 0) {
     if (indices) pack_indices(scr, table);
     const std::vector<uint8_t>& out = indices ? packet : rgb;
-    if (!write_all(video_fd, out.data(), out.size())) fail("ffmpeg stopped reading the frames");
+    if (!write_all(video_fd, out.data(), out.size(), error_fd)) fail("ffmpeg stopped reading the frames");
   }
   if (!opts.png_dir.empty()) {
     char name[32];
@@ -88,7 +89,7 @@ void on_advance(int64_t old_t, int64_t new_t) {
 
 void on_audio(const int16_t* samples, int frames) {
   if (failed || audio_fd < 0) return;
-  if (!write_all(audio_fd, samples, size_t(frames) * 4)) fail("ffmpeg stopped reading the music");
+  if (!write_all(audio_fd, samples, size_t(frames) * 4, error_fd)) fail("ffmpeg stopped reading the music");
 }
 
 void close_pipes() {
@@ -99,6 +100,8 @@ void close_pipes() {
 
 void discard_video() {
   close_pipes();
+  if (error_fd >= 0) close(error_fd);
+  error_fd = -1;
   if (video_pid > 0) {
     kill_program(video_pid);
     video_pid = -1;
@@ -120,6 +123,11 @@ int finish(int status) {
     return status;
   }
   close_pipes();
+  // ffmpeg's last words, read to their end so that it never waits to say them.
+  fcntl(error_fd, F_SETFL, 0);
+  drain_errors(error_fd);
+  close(error_fd);
+  error_fd = -1;
   const bool encoded = wait_program(video_pid);
   video_pid = -1;
   progress_report(next_frame, true);
@@ -165,7 +173,7 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
     job.audio_rate = opts.audio_rate;
     video_temp = opts.video_path + ".part";
     std::vector<int> fds;
-    video_pid = spawn_program_with_pipes(ffmpeg_capture_args(find_program("ffmpeg"), job, video_temp), 2, fds);
+    video_pid = spawn_program_with_pipes(ffmpeg_capture_args(find_program("ffmpeg"), job, video_temp), 2, fds, error_fd);
     if (video_pid <= 0) {
       error = "cannot start ffmpeg";
       return false;
