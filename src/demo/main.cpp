@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
       ->type_name("N");
   app.add_option("--crf", capture_args.crf, "Video: H.264 quality of a .mp4, 0 (lossless) to 51 (default 16)")
       ->type_name("N");
-  app.add_option("--preset", capture_args.preset, "Video: H.264 preset of a .mp4 (default medium)")->type_name("NAME");
+  app.add_option("--preset", capture_args.preset, "Video: H.264 preset of a .mp4 (default veryfast)")->type_name("NAME");
   app.add_flag("--fullscreen", window.fullscreen, "Start in full screen (Alt+Enter or F11 toggles)");
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");

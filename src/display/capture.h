@@ -10,7 +10,7 @@ enum class VideoFormat { none, mp4, mkv, avi };
 // H.264 settings of a .mp4 unless --crf / --preset say otherwise (measured on the built-in
 // content: see the README).
 inline constexpr int H264_DEFAULT_CRF = 16;
-inline constexpr const char* H264_DEFAULT_PRESET = "medium";
+inline constexpr const char* H264_DEFAULT_PRESET = "veryfast";
 
 struct CaptureOptions {
   std::string video_path;   // .mp4 (H.264 + AAC), .mkv (FFV1 + FLAC) or .avi (ZMBV + PCM); empty: none

@@ -55,7 +55,7 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
   switch (job.format) {
     case VideoFormat::avi:
       args.insert(args.end(), {"-c:v", "zmbv", "-me_range", std::to_string(ZMBV_MOTION_RANGE), "-compression_level",
-                               std::to_string(ZMBV_COMPRESSION), "-g", std::to_string(ZMBV_KEYFRAME_INTERVAL)});
+                               std::to_string(ZMBV_COMPRESSION), "-keyint_min", std::to_string(ZMBV_KEYFRAME_INTERVAL)});
       if (audio) args.insert(args.end(), {"-c:a", "pcm_s16le"});
       format = "avi";
       break;

@@ -7,9 +7,9 @@
 #include "display/capture.h"
 
 // ZMBV settings of a .avi (measured on the built-in content: see the README).
-inline constexpr int ZMBV_MOTION_RANGE = 4;      // pixels searched each way for a block's motion
-inline constexpr int ZMBV_COMPRESSION = 4;       // zlib level
-inline constexpr int ZMBV_KEYFRAME_INTERVAL = 300;
+inline constexpr int ZMBV_MOTION_RANGE = 1;       // pixels searched each way for a block's motion
+inline constexpr int ZMBV_COMPRESSION = 4;        // zlib level
+inline constexpr int ZMBV_KEYFRAME_INTERVAL = 300;   // frames, about 4 s
 
 struct EncodeJob {
   VideoFormat format = VideoFormat::mkv;
