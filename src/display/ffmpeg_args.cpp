@@ -13,8 +13,9 @@ std::string video_filters(const EncodeJob& job) {
   auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
   if (job.format != VideoFormat::avi) {
     if (l.send_indices) {
-      // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly.
-      add("format=rgb24");
+      // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly. FFV1 takes
+      // the 32-bit form the conversion gives directly.
+      add(job.format == VideoFormat::mkv ? "format=bgr0" : "format=rgb24");
       if (l.picture_width != SCREEN_WIDTH)
         add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
     }

@@ -131,6 +131,14 @@ TEST_F(Capture, EachContainerIsByteIdenticalAcrossRunsAndShows43) {
     EXPECT_EQ(probe(first, "width,height,sample_aspect_ratio,display_aspect_ratio"), c.stream + "\n");
     EXPECT_TRUE(read_file(first) == read_file(dir / ("2" + c.name))) << "two recordings differ";
   }
+  // The encoder's enlargement and padding give the pixels of the PNG frames, which the program
+  // enlarges and pads itself.
+  ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
+                      "' --keys 27@1 --height 480 --pad --video p.mkv --png-dir p 2>err.txt"), 255);
+  const auto video = decode_frames((dir / "p.mkv").string(), 640 * 480 * 3);
+  const auto pngs = decode_frames((dir / "p" / "frame-%06d.png").string(), 640 * 480 * 3);
+  ASSERT_EQ(video.size(), pngs.size());
+  for (size_t k = 0; k < video.size(); ++k) ASSERT_TRUE(video[k] == pngs[k]) << "frame " << k;
 }
 
 // At 60 frames a second, frame j shows what stands at j/60 s: the frame of the latest retrace

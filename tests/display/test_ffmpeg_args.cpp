@@ -62,8 +62,8 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
   tall.pad = true;
   aspect.aspect = true;
   for (const Case& c : {
-           Case{"/a.mkv", {}, "format=rgb24,scale=960:600:flags=neighbor,setsar=5/6", "320x200", "pal8"},
-           Case{"/a.mkv", scale1, "format=rgb24,setsar=5/6", "320x200", "pal8"},
+           Case{"/a.mkv", {}, "format=bgr0,scale=960:600:flags=neighbor,setsar=5/6", "320x200", "pal8"},
+           Case{"/a.mkv", scale1, "format=bgr0,setsar=5/6", "320x200", "pal8"},
            Case{"/a.mp4", tall, "format=rgb24,scale=1600:1000:flags=neighbor,pad=1600:1080:0:40:black,setsar=5/6",
                 "320x200", "pal8"},
            Case{"/a.mp4", aspect, "setsar=1", "960x720", "rgb24"},
