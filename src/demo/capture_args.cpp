@@ -24,6 +24,11 @@ bool apply_capture_args(const CaptureArgs& a, CaptureOptions& o, std::string& er
     error = "--height, --pad and --fps shape a recording: they need --video or --png-dir";
     return false;
   }
+  if (a.setup && !o.video_path.empty()) {
+    // ffmpeg is told the mixing rate before the terminal dialog could change it.
+    error = "--setup and --video do not go together: a video's music is set by --rate and --interpolation";
+    return false;
+  }
   if (!a.height.empty()) {
     if (a.scale_given) {
       error = "--height and --scale both set the frame size: give one of them";

@@ -9,6 +9,7 @@ struct CaptureArgs {
   std::string height, fps, crf, preset;
   bool pad = false;
   bool scale_given = false;
+  bool setup = false;         // --setup: the sound settings chosen in the terminal
 };
 
 // false with a message in error when a value is bad or the values do not go together.

@@ -153,6 +153,7 @@ int main(int argc, char** argv) {
   capture.aspect = aspect;
   capture.audio_rate = player_options.rate;
   capture_args.scale_given = app.count("--scale") > 0;
+  capture_args.setup = player_options.setup;
   if (!apply_capture_args(capture_args, capture, error)) {
     std::fprintf(stderr, "retrace: %s\n", error.c_str());
     return 2;

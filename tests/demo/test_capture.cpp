@@ -189,7 +189,7 @@ TEST_F(Capture, ALowerCrfGivesALargerFileNearerTheLosslessFrames) {
 TEST_F(Capture, BadCaptureValuesAreClearErrors) {
   for (const char* args : {"--height 1080 --scale 2", "--height 1081", "--height 100", "--height 1080p", "--pad",
                            "--fps 24", "--fps sixty", "--crf 52", "--crf -1", "--preset quick",
-                           "--crf 20 --video x.mkv", "--preset fast --video x.avi", "--video x.webm"}) {
+                           "--crf 20 --video x.mkv", "--preset fast --video x.avi", "--video x.webm", "--setup"}) {
     SCOPED_TRACE(args);
     const std::string video = std::string(args).find("--video") == std::string::npos ? " --video x.mp4 " : " ";
     const int rc = status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data + "'" +
