@@ -41,6 +41,11 @@ class Capture : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
+  // The program headless on the built-in content in the test's folder; standard error to err.txt.
+  int retrace(const std::string& args) {
+    return status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data + "' " + args +
+                     " 2>err.txt");
+  }
   int record(const std::string& name) {
     return status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
                      "' --keys 27@3 --scale 1 --video " + name + ".mkv --png-dir " + name +
@@ -100,9 +105,7 @@ std::string probe(const std::string& file, const std::string& entries) {
 }
 
 TEST_F(Capture, AviHoldsExactlyThePngFramesAndTheMusic) {
-  ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
-                      "' --keys 27@2 --scale 1 --video a.avi --png-dir a --wav a.wav 2>a.err"), 255)
-      << read_file(dir / "a.err");
+  ASSERT_EQ(retrace("--keys 27@2 --scale 1 --video a.avi --png-dir a --wav a.wav"), 255) << read_file(dir / "err.txt");
   EXPECT_EQ(probe((dir / "a.avi").string(), "codec_name,pix_fmt,width,height,display_aspect_ratio"),
             "zmbv,320,200,4:3,pal8\n");
   const auto video = decode_frames((dir / "a.avi").string());
@@ -124,17 +127,14 @@ TEST_F(Capture, EachContainerIsByteIdenticalAcrossRunsAndShows43) {
                         Case{"r.mp4", "--scale 1 --aspect", "320,240,1:1,4:3"}}) {
     SCOPED_TRACE(c.name + " " + c.options);
     for (const char* run : {"1", "2"})
-      ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
-                          "' --keys 27@1 " + c.options + " --video " + run + c.name + " 2>err.txt"), 255)
-          << read_file(dir / "err.txt");
+      ASSERT_EQ(retrace("--keys 27@1 " + c.options + " --video " + run + c.name), 255) << read_file(dir / "err.txt");
     const std::string first = (dir / ("1" + c.name)).string();
     EXPECT_EQ(probe(first, "width,height,sample_aspect_ratio,display_aspect_ratio"), c.stream + "\n");
     EXPECT_TRUE(read_file(first) == read_file(dir / ("2" + c.name))) << "two recordings differ";
   }
   // The encoder's enlargement and padding give the pixels of the PNG frames, which the program
   // enlarges and pads itself.
-  ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
-                      "' --keys 27@1 --height 480 --pad --video p.mkv --png-dir p 2>err.txt"), 255);
+  ASSERT_EQ(retrace("--keys 27@1 --height 480 --pad --video p.mkv --png-dir p"), 255);
   const auto video = decode_frames((dir / "p.mkv").string(), 640 * 480 * 3);
   const auto pngs = decode_frames((dir / "p" / "frame-%06d.png").string(), 640 * 480 * 3);
   ASSERT_EQ(video.size(), pngs.size());
@@ -145,8 +145,7 @@ TEST_F(Capture, EachContainerIsByteIdenticalAcrossRunsAndShows43) {
 // at or before then.
 TEST_F(Capture, SixtyFramesASecondShowTheRetraceStandingAtEachSixtieth) {
   for (const char* run : {"--fps 60 --video s.avi", "--video r.avi --trace r.txt"})
-    ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
-                        "' --keys 27@2 " + run + " 2>err.txt"), 255) << read_file(dir / "err.txt");
+    ASSERT_EQ(retrace(std::string("--keys 27@2 ") + run), 255) << read_file(dir / "err.txt");
   const auto sixty = decode_frames((dir / "s.avi").string());
   const auto retraces = decode_frames((dir / "r.avi").string());
   // Frames j with j/60 s before the end of the run.
@@ -171,9 +170,8 @@ TEST_F(Capture, ALowerCrfGivesALargerFileNearerTheLosslessFrames) {
   const char* crfs[2] = {"30", "10"};
   for (int i = 0; i < 2; ++i) {
     const std::string name = std::string("c") + crfs[i];
-    ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
-                        "' --keys 27@2 --scale 1 --preset veryfast --crf " + crfs[i] + " --video " + name +
-                        ".mp4 --png-dir " + name + " 2>err.txt"), 255) << read_file(dir / "err.txt");
+    ASSERT_EQ(retrace(std::string("--keys 27@2 --scale 1 --preset veryfast --crf ") + crfs[i] + " --video " + name +
+                        ".mp4 --png-dir " + name), 255) << read_file(dir / "err.txt");
     size[i] = fs::file_size(dir / (name + ".mp4"));
     const std::string report = output_of(
         "ffmpeg -v info -i '" + (dir / (name + ".mp4")).string() + "' -framerate 25175000/359200 -i '" +
@@ -192,9 +190,7 @@ TEST_F(Capture, BadCaptureValuesAreClearErrors) {
                            "--crf 20 --video x.mkv", "--preset fast --video x.avi", "--video x.webm", "--setup"}) {
     SCOPED_TRACE(args);
     const std::string video = std::string(args).find("--video") == std::string::npos ? " --video x.mp4 " : " ";
-    const int rc = status_of("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data + "'" +
-                             video + args + " 2>err.txt");
-    EXPECT_EQ(rc, 2);
+    EXPECT_EQ(retrace(video + args), 2);
     EXPECT_FALSE(read_file(dir / "err.txt").empty());
     EXPECT_FALSE(fs::exists(dir / "x.mp4"));
   }
