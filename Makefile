@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test bench clean install deb
+.PHONY: all deps build run test bench clean install deb web web-deps
 
 all: build
 
@@ -15,8 +15,11 @@ build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# Esc (status 255) is the usual way to stop it: one line with the status instead of make's banner.
 run: build
-	cd $(BUILD)/data && ../retrace $(ARGS)
+	@cd $(BUILD)/data && ../retrace $(ARGS); status=$$?; \
+	if [ $$status -eq 255 ]; then echo "retrace ended early (exit status 255)"; \
+	elif [ $$status -ne 0 ]; then exit $$status; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
@@ -51,5 +54,16 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; \
 	  (cd $(BENCH_BUILD)/data && SDL_AUDIODRIVER=dummy xvfb-run -a $(CURDIR)/$$b) || exit 1; done
 
+# make web: the page in build-web/ (index.html, the engine as WebAssembly, the built-in content);
+# serve that folder over HTTP to play it, e.g. python3 -m http.server -d build-web.
+WEB_BUILD ?= build-web
+web-deps:
+	@bash scripts/install-web-deps.sh
+
+web: build web-deps
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+	@$(BUILD)/retrace-tool assets $(WEB_BUILD) >/dev/null
+
 clean:
-	rm -rf $(BUILD) build-bench $(BUILD)-deb
+	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)

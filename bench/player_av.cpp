@@ -1,7 +1,11 @@
 // A/V error in real time: for every row, the time between the moment the player raises its sync
-// commands and the moment its first sample reaches the output device (the hand-over of the
-// buffer holding it, plus the sample's offset in that buffer). SDL's dummy and disk drivers stand
-// in for a sound card. Counters: median and maximum of the error's magnitude, in milliseconds.
+// commands and the moment it should: its first sample's arrival at the output device (the
+// hand-over of the buffer holding it, plus the sample's place in that buffer), plus the latency
+// the player counts for the driver, plus the picture offset. SDL's dummy and disk drivers stand
+// in for a sound card; each runs with buffers of 256, 512 and 2048 frames and offsets of -100, 0
+// and 100 ms. Counters: median and maximum of the error's magnitude, in milliseconds.
+// The pause variants pause for 2 s after 1.5 s of play and count the rows heard after the resume,
+// their times on the play clock (the pause taken out; 512-frame buffers, the same offsets).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,34 +13,19 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 #include <vector>
 
+#include "display/av_offset.h"
+#include "display/steady_time.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 #include "player/player.h"
+#include "support/av_probe.h"
 #include "xm/xm_writer.h"
 
 namespace {
 
-struct Buffer {
-  int64_t first, frames, rate, ns;
-};
-struct Row {
-  int64_t sample, ns;
-};
-std::mutex mutex;
-std::vector<Buffer> buffers;
-std::vector<Row> rows;
-
-void on_output(int64_t first, int frames, int rate, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  buffers.push_back({first, frames, rate, ns});
-}
-void on_row(int64_t sample, int64_t ns) {
-  std::lock_guard<std::mutex> lock(mutex);
-  rows.push_back({sample, ns});
-}
 void on_sync(int, int, int) {}
 
 std::string write_song() {
@@ -65,7 +54,7 @@ std::string write_song() {
   return path;
 }
 
-void av_error(benchmark::State& state, const char* driver) {
+void av_error(benchmark::State& state, const char* driver, bool pause) {
   // Listing the devices also brings the SDL output into this program (it registers itself).
   player_list_devices();
   setenv("SDL_AUDIODRIVER", driver, 1);
@@ -74,34 +63,46 @@ void av_error(benchmark::State& state, const char* driver) {
   const std::string song = write_song();
   std::vector<double> errors_ms;
   for (auto _ : state) {
-    buffers.clear();
-    rows.clear();
     headless = false;
     player_options = PlayerOptions{};
-    player_output_probe = on_output;
-    player_row_probe = on_row;
+    player_options.audio_buffer = int(state.range(0));
+    set_av_offset_ms(int(state.range(1)));
+    av_probe::start();
     player_startup();
     player_init();
     if (player_load(song.c_str()) != 0) {
       state.SkipWithError("cannot load the module");
       return;
     }
+    const int64_t expected_ns = player_output_latency_ns() + av_offset_ns();
     player_play();
     player_set_sync_handler(on_sync);
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    int64_t paused_ns = 0, resumed_ns = 0;
+    if (pause) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      paused_ns = steady_now_ns();
+      viewer_set_paused(true);
+      std::this_thread::sleep_for(std::chrono::seconds(2));
+      resumed_ns = steady_now_ns();
+      viewer_set_paused(false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    } else {
+      std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
     player_stop();
     player_free();
     player_close();
-    player_output_probe = nullptr;
-    player_row_probe = nullptr;
-    for (const Row& r : rows) {
-      auto b = std::find_if(buffers.begin(), buffers.end(),
-                            [&](const Buffer& x) { return r.sample >= x.first && r.sample < x.first + x.frames; });
-      if (b == buffers.end()) continue;
-      const double out_ns = double(b->ns) + double(r.sample - b->first) * 1e9 / double(b->rate);
-      errors_ms.push_back(std::abs(double(r.ns) - out_ns) / 1e6);
+    av_probe::stop();
+    // On the play clock: a moment after the resume is the pause's length earlier. (A row raised
+    // before the pause, as a negative offset does, may be heard after it.)
+    const auto play_ns = [&](double ns) { return ns >= double(resumed_ns) ? ns - double(resumed_ns - paused_ns) : ns; };
+    for (const av_probe::Raised& r : av_probe::raised) {
+      double out_ns = 0;
+      if (!av_probe::reached_output_ns(r.sample, out_ns) || out_ns < double(resumed_ns)) continue;
+      errors_ms.push_back(std::abs(play_ns(double(r.ns)) - play_ns(out_ns) - double(expected_ns)) / 1e6);
     }
   }
+  set_av_offset_ms(0);
   std::filesystem::remove(song);
   std::filesystem::remove(disk_file);
   if (errors_ms.empty()) {
@@ -116,5 +117,18 @@ void av_error(benchmark::State& state, const char* driver) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(av_error, dummy, "dummy")->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(av_error, disk, "disk")->Iterations(1)->Unit(benchmark::kMillisecond);
+// Arguments: buffer size in frames, picture offset in ms.
+void buffers_and_offsets(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"buffer", "offset_ms"})->ArgsProduct({{256, 512, 2048}, {-100, 0, 100}});
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+void offsets_after_pause(benchmark::internal::Benchmark* b) {
+  b->ArgNames({"buffer", "offset_ms"})->ArgsProduct({{512}, {-100, 0, 100}});
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(av_error, dummy, "dummy", false)->Apply(buffers_and_offsets);
+BENCHMARK_CAPTURE(av_error, disk, "disk", false)->Apply(buffers_and_offsets);
+BENCHMARK_CAPTURE(av_error, dummy_after_pause, "dummy", true)->Apply(offsets_after_pause);
+BENCHMARK_CAPTURE(av_error, disk_after_pause, "disk", true)->Apply(offsets_after_pause);

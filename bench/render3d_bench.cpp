@@ -1,4 +1,5 @@
-// Time of one render_object call for spheres of about 100, 1000 and 5000 faces.
+// Time of one render_object call for spheres of about 100, 1000 and 5000 faces with 1, 2, 4 and
+// 8 threads, and of the span loop variants for spans of typical lengths.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +8,8 @@
 #include <vector>
 
 #include "render3d/render.h"
+#include "render3d/spans.h"
+#include "render3d/thread_pool.h"
 
 namespace {
 
@@ -57,6 +60,7 @@ void BM_render_object(benchmark::State& state) {
   object->draw_enabled = 1;
   object->distance.store(300);
   build_sphere(*object, int(state.range(0)), int(state.range(1)));
+  pool_start(int(state.range(2)));
   int angle = 0;
   for (auto _ : state) {
     render_object(*object, angle, angle, angle, 160, 100);
@@ -64,8 +68,50 @@ void BM_render_object(benchmark::State& state) {
     benchmark::DoNotOptimize(target.data());
   }
   state.counters["faces"] = object->face_count;
+  pool_start(1);
+}
+
+// One span loop over 4096 spans of the given length with varied steps, as the rasteriser
+// calls it; per span.
+void BM_span(benchmark::State& state) {
+  const SpanVariant variant = SpanVariant(state.range(0));
+  const int32_t length = int32_t(state.range(1));
+  if (!set_span_variant(variant)) {
+    state.SkipWithError("the processor lacks this variant");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  std::vector<uint8_t> texture(65536), row(320 * 64);
+  for (int i = 0; i < 65536; ++i) texture[i] = uint8_t(i * 7);
+  uint32_t k = 0;
+  for (auto _ : state) {
+    for (int s = 0; s < 4096; ++s, ++k) {
+      span_loop(row.data() + (k % 64) * 320 + (k % 7), texture.data(), k * 977u, k * 1231u, 300u + (k & 255),
+                200u + (k & 127), length, 320 - int32_t(k % 7));
+    }
+    benchmark::DoNotOptimize(row.data());
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+  state.SetLabel(span_variant_name(variant));
+  set_span_variant(best_span_variant());
 }
 
 }  // namespace
 
-BENCHMARK(BM_render_object)->Args({10, 5})->Args({25, 20})->Args({50, 50});
+// One hand-off of a batch of empty tasks to the pool and back: the fixed cost of each parallel
+// stage of a frame.
+void BM_pool_handoff(benchmark::State& state) {
+  pool_start(int(state.range(0)));
+  const int32_t tasks = int32_t(state.range(0)) * 2;
+  for (auto _ : state) pool_for(tasks, [](int32_t i) { benchmark::DoNotOptimize(i); });
+  pool_start(1);
+}
+
+BENCHMARK(BM_pool_handoff)->ArgName("threads")->Arg(2)->Arg(4)->Arg(8);
+BENCHMARK(BM_render_object)
+    ->ArgNames({"segments", "rings", "threads"})
+    ->ArgsProduct({{10}, {5}, {1}})
+    ->ArgsProduct({{25}, {20}, {1, 2, 4, 8}})
+    ->ArgsProduct({{50}, {50}, {1, 2, 4, 8}});
+BENCHMARK(BM_span)->ArgNames({"variant", "length"})->ArgsProduct({{0, 1, 2}, {3, 5, 8, 16, 40}});

@@ -1,7 +1,9 @@
 // The whole demonstration: how much faster than real time a headless run is (in this process
 // and as the built program), the peak resident memory of a headless run, and the processor
 // time the real-time mode takes per second of wall time (needs an X display: run under
-// xvfb-run; it skips without one).
+// xvfb-run; it skips without one). The built program also runs with 1, 2, 4 and 8 threads for
+// the frame work; serial_share is the part of the one-thread time that the threads do not
+// shorten, from Amdahl's law: (t_N / t_1 - 1/N) / (1 - 1/N).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +11,7 @@
 #include <string>
 
 #include "bench/demo_run.h"
+#include "render3d/thread_pool.h"
 
 namespace {
 
@@ -31,6 +34,41 @@ void BM_whole_run_program(benchmark::State& state) {
   if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
   state.counters["speed_x"] = in_process.virtual_s / c.wall_s;
   state.counters["max_rss_MB"] = double(c.max_rss_kb) / 1024.0;
+}
+
+// A jump to the last scene as the window makes it: start-up and loading again, then the
+// fast-forward on the virtual clock to position 20 (the program, headless, with --start).
+void BM_seek_last_scene(benchmark::State& state) {
+  bench_run::Child c;
+  for (auto _ : state) {
+    c = bench_run::run_child({"--headless", "--start", "20:0", "--end", "20:1"});
+    state.SetIterationTime(c.wall_s);
+  }
+  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+}
+
+double one_thread_s = 0;
+
+// The built program, headless, with this many threads for the frame work.
+void BM_whole_run_threads(benchmark::State& state) {
+  const int threads = int(state.range(0));
+  // The fastest of the runs: other load on the machine only ever slows a run down.
+  bench_run::Child c;
+  for (auto _ : state) {
+    const bench_run::Child run = bench_run::run_child({"--headless", "--threads", std::to_string(threads)});
+    state.SetIterationTime(run.wall_s);
+    if (c.status != 0 || run.status != 0 || run.wall_s < c.wall_s) c = run;
+  }
+  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+  if (threads == 1) one_thread_s = c.wall_s;
+  state.counters["best_s"] = c.wall_s;
+  state.counters["speed_x"] = in_process.virtual_s / c.wall_s;
+  state.counters["cpu_percent_of_core"] = 100.0 * c.cpu_s / c.wall_s;
+  if (threads > 1 && one_thread_s > 0) {
+    const double n = threads;
+    state.counters["speedup"] = one_thread_s / c.wall_s;
+    state.counters["serial_share"] = (c.wall_s / one_thread_s - 1 / n) / (1 - 1 / n);
+  }
 }
 
 // Real time with a window and the dummy audio driver for about 20 s, ended by an Esc from
@@ -59,6 +97,7 @@ void BM_realtime_cpu(benchmark::State& state) {
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  pool_start(default_thread_count());
   in_process = bench_run::run_in_process();
   if (in_process.status != 0) {
     std::fprintf(stderr, "bench_whole_run: the headless run ended with status %d\n%s\n", in_process.status,
@@ -69,6 +108,11 @@ int main(int argc, char** argv) {
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_program)
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("seek/last_scene", BM_seek_last_scene)
+      ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_threads)
+      ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
+      ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("realtime/cpu", BM_realtime_cpu)
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();

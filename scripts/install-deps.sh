@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev libxmp-dev zlib1g-dev libpng-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libstb-dev fonts-dejavu-core
-  ffmpeg xvfb xauth python3
+  ffmpeg xvfb xauth xdotool libx11-dev python3
   clang libclang-rt-14-dev
 )
 if [ "${1:-}" = --packaging ]; then

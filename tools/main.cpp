@@ -5,16 +5,19 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "demo/command_line.h"
 #include "demo/man_page.h"
 
 int main(int argc, char** argv) {
-  CLI::App app{"retrace-tool: make and inspect the demonstration's data files"};
+  CLI::App app{"retrace-tool: make and inspect the demonstration's data files\n"
+               "Exit status: 0 done, 1 the command failed, 2 a bad command line."};
   app.require_subcommand(1);
+  app.option_defaults()->always_capture_default();
 
   std::string dir, out, archive, in, order, palette;
   std::vector<std::string> names;
   int width = 0, height = 0;
-  double scale = 1.0;
+  double scale = 0;
 
   CLI::App* pack = app.add_subcommand("pack", "pack the .pcx and .r3d files of a folder into an archive");
   pack->add_option("DIR", dir, "folder of entries")->required();
@@ -43,7 +46,9 @@ int main(int argc, char** argv) {
   CLI::App* obj2r3d = app.add_subcommand("obj2r3d", "convert a Wavefront OBJ mesh to an R3D object");
   obj2r3d->add_option("IN", in)->required();
   obj2r3d->add_option("OUT", out)->required();
-  obj2r3d->add_option("--scale", scale, "factor applied to the coordinates before rounding");
+  obj2r3d->add_option("--scale", scale, "factor applied to the coordinates before rounding "
+                                        "(default: fit the mesh to the radius of the built-in moog)")
+      ->capture_default_str()->default_str("");
 
   CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
   assets->add_option("DIR", dir)->required();
@@ -60,7 +65,16 @@ int main(int argc, char** argv) {
   sheet->add_option("OUT", out)->required();
 
   add_man_flag(app, tool_man_page, RETRACE_VERSION);
-  CLI11_PARSE(app, argc, argv);
+  // A first word that is no command: name the commands there are.
+  const std::vector<CLI::App*> commands = app.get_subcommands([](CLI::App*) { return true; });
+  if (argc < 2 || (argv[1][0] != '-' && !find_subcommand(app, argv[1]))) {
+    std::string known;
+    for (const CLI::App* command : commands) known += (known.empty() ? "" : ", ") + command->get_name();
+    if (argc < 2) std::cerr << "retrace-tool: a command is needed: " << known << " (see retrace-tool --help)\n";
+    else std::cerr << "retrace-tool: unknown command \"" << argv[1] << "\"; the commands are " << known << '\n';
+    return EXIT_BAD_COMMAND_LINE;
+  }
+  if (const int status = parse_command_line(app, argc, argv, "retrace-tool"); status >= 0) return status;
   try {
     if (*pack) command_pack(dir, out, order);
     else if (*list) command_list(archive, std::cout);

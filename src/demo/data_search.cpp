@@ -47,10 +47,20 @@ std::string searched_list(const DataSearch& search) {
   return text;
 }
 
-// A run that found no data ends in the loader's "not found" failure; the searched folders follow.
-int list_searched_folders(int status) {
-  if (status != 0)
-    console_print_error("retrace: vastsong.xm and vastel.dat were looked for in " + searched_list(data_search) + "\n");
+bool searched_in_vain = false;
+
+// A run that fails while a data file is absent from the folder it reads: the searched folders
+// (when the search found none) and what to do about it follow the loader's failure.
+int hint_missing_data(int status) {
+  if (status == 0) return status;
+  std::error_code error;
+  bool absent = false;
+  for (const char* name : data_files) absent = absent || !std::filesystem::exists(name, error);
+  if (!absent) return status;
+  if (searched_in_vain)
+    console_error("vastsong.xm and vastel.dat were looked for in " + searched_list(data_search));
+  console_error("run from build/data, pass --data DIR, or make the built-in content with "
+                "`retrace-tool assets DIR`");
   return status;
 }
 
@@ -113,10 +123,12 @@ void select_data_folder() {
   data_search = find_data_here();
   if (!data_search.current && (data_search.folder.empty() || chdir(data_search.folder.c_str()) != 0)) {
     data_search.folder.clear();
-    set_end_hook(END_HINT, list_searched_folders);
+    searched_in_vain = true;
   }
   hud_set_data_folder(data_search.folder);
 }
+
+void hint_missing_data_at_end() { set_end_hook(END_HINT, hint_missing_data); }
 
 std::string data_search_summary(const DataSearch& search) {
   if (search.folder.empty()) return "data: not found in " + searched_list(search);

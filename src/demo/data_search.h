@@ -42,5 +42,9 @@ extern DataSearch data_search;
 // its usual message); the searched folders are then listed on standard error as it ends.
 void select_data_folder();
 
+// From now on, a failing end while a data file is missing from the current folder adds on
+// standard error the folders searched (if the search found none) and a hint what to do.
+void hint_missing_data_at_end();
+
 // "data: FOLDER" or "data: not found in FOLDER, FOLDER..." for --version.
 std::string data_search_summary(const DataSearch& search);

@@ -7,14 +7,19 @@
 #include "demo/music.h"
 #include "demo/objects_setup.h"
 #include "display/console.h"
+#include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/running_scene.h"
+#include "display/vclock.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "effects/zoom.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
+#include "scenes/play_range.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "scenes/toolkit.h"
 
 namespace {
 
@@ -29,6 +34,57 @@ void sync_handler(int command, int, int) { sync_callback(command); }
 // Closing the window and Esc in a scene both end the run through the clean shutdown.
 void abort_demo() { shutdown_demo(1); }
 
+void reverse_palette() {
+  for (int i = 0; i < 256; ++i) std::memcpy(palette_reversed + 3 * i, palette_main + 3 * (255 - i), 3);
+}
+
+// Play, the handler, graphics mode and the 21 scenes; a jump asked for in the window unwinds
+// from here (FlowRestart).
+void play_scenes() {
+  play_music();
+  player_set_sync_handler(sync_handler);
+  set_graphics_mode();
+  set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
+  abort_hook = abort_demo;
+  end_point_hook = [] { shutdown_demo(SHUTDOWN_AT_END_POINT); };
+  flow_restartable.store(!headless);
+  for (int i = 0; i < 21; ++i) {
+    current_scene.store(i + 1, std::memory_order_relaxed);
+    scene_sequence[i]();
+  }
+  flow_restartable.store(false);
+}
+
+// The flow starts over as the program does: the music from its beginning (the module and the
+// output device stay), every buffer zero-filled and loaded again, the random generator at 1,
+// every scene and object variable at its start value; then it is fast-forwarded to the scene.
+void restart_demo(int scene) {
+  flow_restartable.store(false);
+  player_stop();
+  free_objects();
+  free_buffers();
+  sync_random_reset();
+  reset_scene_state();
+  quit_request.store(QUIT_NONE);
+  sync_flag_1.store(0);
+  sync_flag_2.store(0);
+  music_position = 0;
+  music_row = 0;
+  current_scene.store(0, std::memory_order_relaxed);
+  keyboard_clear();
+  vga_reset();
+  vclock_rewind();
+  allocate_buffers();
+  init_objects();
+  init_zoom_tables();
+  load_pictures();
+  reverse_palette();
+  play_start = scene_start_point(scene);
+  if (play_start.set) fast_forward_begin();
+  else fast_forward_cancel();
+  viewer_scene_request_done(scene);
+}
+
 }  // namespace
 
 void init_demo() {
@@ -40,7 +96,7 @@ void init_demo() {
   init_objects();
   init_zoom_tables();
   load_pictures();
-  for (int i = 0; i < 256; ++i) std::memcpy(palette_reversed + 3 * i, palette_main + 3 * (255 - i), 3);
+  reverse_palette();
 }
 
 void shutdown_demo(int abort) {
@@ -49,21 +105,25 @@ void shutdown_demo(int abort) {
   free_objects();
   free_buffers();
   if (abort == 1) end_program(255);
+  if (abort == SHUTDOWN_AT_END_POINT) end_program(0);
+  // The files and the capture's report are complete before the farewell, the last line.
+  if (finish_output_files(0) != 0) end_program(255);
   console_print("\nVaRKO sy\x94 teij\x84t!\n");
 }
 
 void run_demo() {
+  if (play_start.set) fast_forward_begin();
   init_demo();
-  play_music();
-  player_set_sync_handler(sync_handler);
-  set_graphics_mode();
-  set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
-  abort_hook = abort_demo;
-  for (int i = 0; i < 21; ++i) {
-    current_scene.store(i + 1, std::memory_order_relaxed);
-    scene_sequence[i]();
+  for (;;) {
+    try {
+      play_scenes();
+      break;
+    } catch (const FlowRestart& restart) {
+      restart_demo(restart.scene);
+    }
   }
   current_scene.store(0, std::memory_order_relaxed);
+  end_point_hook = nullptr;
   set_end_hook(END_SHUTDOWN, nullptr);
   abort_hook = nullptr;
   shutdown_demo(0);

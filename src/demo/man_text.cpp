@@ -58,7 +58,14 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                    {"1", "during the opening title: jump ahead to the closing part, then carry on"},
                    {"Alt+Enter, F11", "full screen on/off"},
                    {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder"},
-                   {"F1", "heads-up line: scene, music position and row, frames per second, last sync command"},
+                   {"Space, Pause", "pause and resume (music and pictures hold their place)"},
+                   {"Left/Right, Page Up/Page Down", "jump to the previous/next scene"},
+                   {"Home", "jump to the beginning"},
+                   {"Up/Down, +/-", "volume up/down in steps of 10"},
+                   {"M", "mute and unmute"},
+                   {"[, ]", "pictures 5 ms earlier / later against the sound (--av-offset); shown for 2 s"},
+                   {"F1", "heads-up line and timeline: time, scene, music position and row, frames per second, "
+                          "last sync command, pause, volume and the data folder"},
                    {"closing the window, Ctrl+C", "end at once (exit status 255)"},
                })});
   page.after_options.push_back(
@@ -66,6 +73,12 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
        table({
            {"vastsong.xm", "the music, an XM module; its effect W commands synchronise the picture"},
            {"vastel.dat", "the data archive: the pictures, textures and meshes"},
+           {"$XDG_CONFIG_HOME/retrace/retrace.ini", "remembered settings (default ~/.config/retrace/retrace.ini), "
+                                                    "read by window runs only; written by --save-settings or "
+                                                    "--setup; the command line overrides them. Keys: "
+                                                    "fullscreen, scale, integer-scaling, border, "
+                                                    "audio-device, rate, interpolation, audio-buffer, "
+                                                    "av-offset, volume"},
        }) +
            ".PP\n" +
            roff_escape("With --data DIR both are read from DIR. Otherwise they are read from the current "
@@ -79,24 +92,35 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   page.after_options.push_back(
       {"ENVIRONMENT", table({
                           {"XDG_DATA_HOME, XDG_DATA_DIRS, HOME", "where the data files are looked for (see FILES)"},
+                          {"XDG_CONFIG_HOME", "where the remembered settings are (see FILES)"},
                           {"RETRACE_NO_INSTALLED_DATA", "when set and not empty, the installed data folder "
                                                         RETRACE_INSTALLED_DATA " is not searched"},
                           {"SDL_AUDIODRIVER, SDL_VIDEODRIVER", "SDL's choice of sound and display drivers"},
                       })});
   page.after_options.push_back(
       {"EXIT STATUS", table({
-                          {"0", "the demonstration played to its end (or --help, --version)"},
-                          {"255", "Esc, the window closed, Ctrl+C, a data file missing or damaged, or a music "
-                                  "player failure"},
-                          {"1", "no window could be opened (try --headless)"},
-                          {"2", "a bad --keys list, an output file that cannot be written, or a --data folder "
-                                "that cannot be entered"},
-                          {"105 to 109", "an unknown option or a value out of range"},
+                          {"0", "the demonstration played to its end, or to --end (or --help, --version)"},
+                          {"255", "ended early (Esc, the window closed, Ctrl+C) or failed while running: a data "
+                                  "file missing or damaged, a music player failure, an output that could not be "
+                                  "written"},
+                          {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
+                                "list, a bad --start or --end, a bad settings file, an output path whose folder "
+                                "is missing or not writable (--save-settings: cannot be made), an unknown video "
+                                "extension, a bad --height, --fps, --crf or --preset, recording options that do "
+                                "not go together (--height with --scale, --crf without a .mp4), a --data folder "
+                                "that cannot be entered, a --replay trace that cannot be read"},
+                          {"1", "a platform failure before the start: no window could be opened (try "
+                                "--headless), no audio device list, no ffmpeg for --video; or --replay found a "
+                                "line that differs from the trace"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({
                        {"retrace --fullscreen", "Play full screen with sound, with the installed content:"},
                        {"retrace --headless --video demo.mkv", "Record a lossless video, faster than real time:"},
+                       {"retrace --headless --video demo.avi", "Record the palette indices and the music exactly, "
+                                                               "for keeping:"},
+                       {"retrace --headless --video demo.mp4 --fps 60 --height 1080 --pad",
+                        "Record for a video site, 60 frames a second, 1080 lines:"},
                        {"retrace --headless --keys 27@2; echo $?",
                         "Run headless and press Esc after 2 seconds of music (prints 255):"},
                    })});
@@ -122,7 +146,7 @@ std::string tool_man_page(const CLI::App& app, const std::string& version) {
       {"EXIT STATUS", table({
                           {"0", "the command did its work"},
                           {"1", "it failed; the reason is on standard error"},
-                          {"105 to 109", "an unknown command or option, or a missing argument"},
+                          {"2", "a bad command line: an unknown command or option, a missing argument or value"},
                       })});
   page.after_options.push_back(
       {"EXAMPLES", examples({

@@ -1,6 +1,7 @@
 // The program's side of the music player and the synchronisation handler.
 #include "demo/music.h"
 
+#include "demo/settings.h"
 #include <cstdio>
 #include <string>
 
@@ -23,9 +24,11 @@ int32_t sync_random() {
   return int32_t((random_state >> 16) % 32768);
 }
 
+void sync_random_reset() { random_state = 1; }
+
 void start_sound() {
   player_startup();
-  player_setup_dialog();
+  if (player_setup_dialog()) offer_to_save_settings();
   if (!player_refresh_sync_available()) {
     console_print(" Unable to synchronize to display refresh! \n");
     read_key();

@@ -15,3 +15,4 @@ void sync_callback(int command);         // trace C cmd, K code
 
 // The handler's pseudo-random generator (state starts at 1, never reseeded).
 int32_t sync_random();
+void sync_random_reset();   // back to 1 (a restart of the flow)

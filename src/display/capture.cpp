@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/capture_progress.h"
+#include "display/console.h"
 #include "display/ffmpeg_args.h"
 #include "display/process.h"
 #include "display/program_end.h"
@@ -17,6 +18,7 @@
 #include "display/rgb_scaler.h"
 #include "display/vclock.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 
 namespace {
 
@@ -33,7 +35,7 @@ bool failed = false;
 void fail(const std::string& message) {
   if (failed) return;
   failed = true;
-  std::fprintf(stderr, "\nretrace: capture failed: %s\n", message.c_str());
+  console_error("capture failed: " + message);
   end_program(255);
 }
 
@@ -81,9 +83,11 @@ void capture_frame() {
   progress_report(next_frame, false);
 }
 
+// Frame k is taken at k*p from where the written part starts (--start).
 void on_advance(int64_t old_t, int64_t new_t) {
   (void)old_t;
-  const int64_t due = frames_before(new_t, opts.rate);
+  if (fast_forward_active()) return;
+  const int64_t due = frames_before(new_t - output_origin_t(), opts.rate);
   while (!failed && next_frame < due) capture_frame();
 }
 
@@ -119,7 +123,7 @@ int finish(int status) {
     return failed ? 255 : status;
   }
   if (video_pid <= 0) {
-    progress_report(next_frame, true);
+    progress_report(next_frame, true, status == 0);
     return status;
   }
   close_pipes();
@@ -130,10 +134,10 @@ int finish(int status) {
   error_fd = -1;
   const bool encoded = wait_program(video_pid);
   video_pid = -1;
-  progress_report(next_frame, true);
+  progress_report(next_frame, true, status == 0);
   if (!encoded || std::rename(video_temp.c_str(), opts.video_path.c_str()) != 0) {
     std::remove(video_temp.c_str());
-    std::fprintf(stderr, "retrace: capture failed: ffmpeg could not write %s\n", opts.video_path.c_str());
+    console_error("capture failed: ffmpeg could not write " + opts.video_path);
     return 255;
   }
   return status;
@@ -146,10 +150,6 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
   layout = capture_layout(opts);
   const VideoFormat format = video_format_of(opts.video_path);
   if (!opts.video_path.empty()) {
-    if (format == VideoFormat::none) {
-      error = "--video needs a file name ending in .mp4, .mkv or .avi";
-      return false;
-    }
     if (find_program("ffmpeg").empty()) {
       error = "--video needs the ffmpeg program, which is not installed (Debian: apt-get install ffmpeg)";
       return false;

@@ -1,11 +1,14 @@
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "display/capture.h"
 
 VideoFormat video_format_of(const std::string& video_path) {
   if (video_path.empty()) return VideoFormat::none;
-  const auto ext = std::filesystem::path(video_path).extension();
+  // Matched without regard to case, as the command line's check does.
+  std::string ext = std::filesystem::path(video_path).extension().string();
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
   if (ext == ".mp4") return VideoFormat::mp4;
   if (ext == ".mkv") return VideoFormat::mkv;
   if (ext == ".avi") return VideoFormat::avi;

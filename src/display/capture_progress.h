@@ -4,5 +4,6 @@
 #include <cstdint>
 
 void progress_start();
-// frames: video frames captured so far; final_line: the capture is complete.
-void progress_report(int64_t frames, bool final_line);
+// frames: video frames captured so far; final_line: the capture ends (the bar is finished and
+// the summary follows); complete: it ends with the demonstration (the bar shows 100 %).
+void progress_report(int64_t frames, bool final_line, bool complete = true);

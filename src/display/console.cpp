@@ -1,6 +1,10 @@
 #include "display/console.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <mutex>
 
 bool console_cp437 = false;
 
@@ -16,6 +20,43 @@ const char* const upper_half[128] = {
     "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
 };
+
+// Where each stream's cursor stands. When both streams reach the same file (the same terminal,
+// pipe or file), they share one line state.
+struct Lines {
+  bool known = false;
+  bool shared = false;
+  bool stderr_tty = false;
+  bool mid_line[2] = {false, false};   // [0] standard output, [1] standard error
+} lines;
+
+void identify() {
+  if (lines.known) return;
+  lines.known = true;
+  struct stat out{}, err{};
+  lines.shared = fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
+  lines.stderr_tty = isatty(2) != 0;
+}
+
+bool& mid_line(int stream) {
+  identify();
+  return lines.mid_line[lines.shared ? 0 : stream];
+}
+
+void note(int stream, const std::string& text) {
+  if (!text.empty()) mid_line(stream) = text.back() != '\n';
+}
+
+void write_error(const std::string& text) {
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
+  note(1, text);
+}
+
+bool progress_drawn = false;
+
+// The flow, the window's thread and the player may all print; each print keeps the line state whole.
+std::mutex console_mutex;
 }  // namespace
 
 std::string cp437_to_utf8(const std::string& text) {
@@ -31,12 +72,43 @@ std::string cp437_to_utf8(const std::string& text) {
 }
 
 void console_print(const std::string& cp437_text) {
+  std::lock_guard<std::mutex> lock(console_mutex);
   const std::string out = console_cp437 ? cp437_text : cp437_to_utf8(cp437_text);
+  std::fflush(stderr);
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+  note(0, out);
+  progress_drawn = false;
 }
 
 void console_print_error(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
+  if (text.empty()) return;
+  std::lock_guard<std::mutex> lock(console_mutex);
+  std::fflush(stdout);
+  if (mid_line(1)) write_error("\n");
+  progress_drawn = false;
+  write_error(text);
+}
+
+void console_error(const std::string& what) { console_print_error("retrace: " + what + "\n"); }
+
+void console_progress(const std::string& line, bool final) {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  std::fflush(stdout);
+  if (!progress_drawn && mid_line(1)) write_error("\n");
+  write_error("\r" + line + (final ? "\n" : ""));
+  progress_drawn = !final;
+}
+
+void console_end_line() {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  std::fflush(stdout);
+  identify();
+  if (lines.stderr_tty && mid_line(1)) write_error("\n");
+}
+
+bool console_stderr_is_terminal() {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  identify();
+  return lines.stderr_tty;
 }

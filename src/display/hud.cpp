@@ -1,10 +1,17 @@
 // What the heads-up line of the window shows: scene, order position and row, last sync
-// command, as the flow reports them. No SDL here, so the flow's code links it in every build.
+// command, as the flow reports them, with the viewer's state; the picture offset for a while
+// after it was changed. No SDL here, so the flow's code links it in every build.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
+#include "display/av_offset.h"
 #include "display/running_scene.h"
+#include "display/steady_time.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
@@ -13,7 +20,32 @@ namespace {
 std::atomic<int> hud_position{-1};
 std::atomic<int> hud_row{-1};
 std::atomic<int> hud_sync{-1};
+std::atomic<int64_t> hud_sync_at{0};          // play clock of the last non-zero command
+std::atomic<int64_t> volume_shown_until{0};   // steady clock
 std::string hud_data_folder;   // set before the flow starts, read-only afterwards
+// The song's timeline, set before the flow starts: rows before each order position.
+std::vector<int> rows_before;
+double row_seconds = 0;
+int natural_end_rows = 0;   // rows up to the end of the last scene
+
+constexpr int LAST_POSITION = 20, LAST_ROW = 62;   // where the last scene ends
+
+int rows_at(int position, int row) {
+  if (rows_before.empty() || position < 0) return 0;
+  const size_t p = std::min(size_t(position), rows_before.size() - 1);
+  return rows_before[p] + row;
+}
+
+std::string minutes(double seconds) {
+  const int s = seconds < 0 ? 0 : int(seconds);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+  return text;
+}
+
+std::string volume_text() {
+  return viewer_muted() ? std::string("MUTED") : "VOLUME " + std::to_string(viewer_volume());
+}
 
 void append_number(std::string& s, int value) {
   s += value < 0 ? std::string("-") : std::to_string(value);
@@ -26,26 +58,99 @@ void hud_set_status(int position, int row) {
   hud_row.store(row, std::memory_order_relaxed);
 }
 
-void hud_set_sync(int command) { hud_sync.store(command, std::memory_order_relaxed); }
+void hud_set_sync(int command) {
+  if (command == 0) return;
+  hud_sync.store(command, std::memory_order_relaxed);
+  hud_sync_at.store(play_now_ns(), std::memory_order_relaxed);
+}
+
+void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_row) {
+  rows_before.assign(1, 0);
+  for (int rows : rows_per_position) rows_before.push_back(rows_before.back() + rows);
+  row_seconds = seconds_per_row;
+  const int last = int(rows_per_position.size()) - 1;
+  natural_end_rows = last >= LAST_POSITION ? rows_at(LAST_POSITION, LAST_ROW) : rows_before.back();
+}
+
+void hud_show_volume() { volume_shown_until.store(steady_now_ns() + 2 * NS_PER_SECOND); }
+
+double hud_elapsed_fraction() {
+  if (natural_end_rows <= 0) return 0;
+  const double f = double(rows_at(hud_position.load(), std::max(0, hud_row.load()))) / natural_end_rows;
+  return f < 0 ? 0 : f > 1 ? 1 : f;
+}
+
+std::vector<double> hud_scene_marks() {
+  std::vector<double> marks;
+  if (natural_end_rows <= 0) return marks;
+  for (int position = 1; position <= LAST_POSITION && position < int(rows_before.size()); ++position)
+    marks.push_back(double(rows_before[position]) / natural_end_rows);
+  return marks;
+}
+
+std::string hud_note() {
+  if (fast_forward_active()) return "SEEKING";
+  std::string s;
+  if (viewer_paused()) s = "PAUSED";
+  if (steady_now_ns() < volume_shown_until.load()) s += (s.empty() ? "" : "  ") + volume_text();
+  return s;
+}
 
 void hud_set_data_folder(const std::string& folder) { hud_data_folder = folder; }
 
-std::string hud_line(double frames_per_second) {
-  std::string s = "SCENE ";
+namespace {
+
+// The line's fields up to the volume: time, scene, position and row, rate, sync, the viewer.
+std::string status_fields(double frames_per_second) {
+  const int position = hud_position.load(std::memory_order_relaxed);
+  const int row = hud_row.load(std::memory_order_relaxed);
+  std::string s;
+  if (row_seconds > 0)
+    s = minutes(rows_at(position, std::max(0, row)) * row_seconds) + "/" + minutes(natural_end_rows * row_seconds) + "  ";
+  s += "SCENE ";
   const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
-  s += "  POS ";
-  append_number(s, hud_position.load(std::memory_order_relaxed));
+  s += "/21  POS ";
+  append_number(s, position);
   s += " ROW ";
-  append_number(s, hud_row.load(std::memory_order_relaxed));
+  append_number(s, row);
   char fps[32];
   std::snprintf(fps, sizeof fps, "  FPS %.1f  SYNC ", frames_per_second);
   s += fps;
-  append_number(s, hud_sync.load(std::memory_order_relaxed));
-  if (!hud_data_folder.empty()) {
-    // The font has capitals only.
-    s += "  DATA ";
-    for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  const int sync = hud_sync.load(std::memory_order_relaxed);
+  append_number(s, sync);
+  if (sync > 0) {
+    char ago[32];
+    std::snprintf(ago, sizeof ago, " %.1fS AGO", double(play_now_ns() - hud_sync_at.load()) / 1e9);
+    s += ago;
   }
+  if (fast_forward_active()) s += "  SEEKING";
+  if (viewer_paused()) s += "  PAUSED";
+  if (viewer_muted() || viewer_volume() < 100 || steady_now_ns() < volume_shown_until.load()) s += "  " + volume_text();
+  return s;
+}
+
+std::string data_field() {
+  if (hud_data_folder.empty()) return "";
+  // The font has capitals only.
+  std::string s = "  DATA ";
+  for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+  return s;
+}
+
+void append_field(std::string& s, const std::string& field) {
+  if (!field.empty()) s += (s.empty() ? "" : "  ") + field;
+}
+
+}  // namespace
+
+std::string hud_line(double frames_per_second) { return status_fields(frames_per_second) + data_field(); }
+
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns) {
+  constexpr int64_t OFFSET_SHOWN_NS = 2000000000;
+  std::string s = line_on ? status_fields(frames_per_second) : hud_note();
+  const int64_t changed = av_offset_changed_at();
+  if (changed != 0 && now_ns - changed < OFFSET_SHOWN_NS) append_field(s, "AV OFFSET " + av_offset_text(av_offset_ms()));
+  if (line_on) s += data_field();
   return s;
 }

@@ -40,3 +40,8 @@ void push_key(int code) {
   }
   key_ready.notify_one();
 }
+
+void keyboard_clear() {
+  std::lock_guard<std::mutex> lock(key_mutex);
+  key_queue.clear();
+}

@@ -8,3 +8,5 @@ void push_key(int code);
 
 // Set by a real-time backend before the flow starts: read_key then waits for a key.
 void keyboard_wait_for_keys(bool wait);
+// Drops every waiting key (a restart of the flow).
+void keyboard_clear();

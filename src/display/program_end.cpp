@@ -1,3 +1,4 @@
+#include "display/console.h"
 #include "display/program_end.h"
 
 #include <signal.h>
@@ -6,6 +7,7 @@
 #include <cstdlib>
 
 #include "display/trace.h"
+#include "display/viewer.h"
 
 std::atomic<bool> close_requested{false};
 
@@ -32,17 +34,23 @@ void check_close_request() {
   run_once(END_SHUTDOWN, 255);
 }
 
+int finish_output_files(int status) {
+  status = run_once(END_MUSIC_FILE, status & 255);
+  return run_once(END_CAPTURE, status);
+}
+
 [[noreturn]] void end_program(int status) {
   status &= 255;
   status = run_once(END_HINT, status);
-  status = run_once(END_MUSIC_FILE, status);
-  status = run_once(END_CAPTURE, status);
+  status = finish_output_files(status);
+  fast_forward_cancel();
   trace_line("E %d", status);
   if (!trace_close()) {
-    std::fprintf(stderr, "retrace: cannot write the trace (disk full?)\n");
+    console_error("cannot write the trace (disk full?)");
     status = 255;
   }
   if (!dump_frames_close()) status = 255;
+  console_end_line();
   std::fflush(stdout);
   std::fflush(stderr);
   if (hooks[END_EXIT]) status = hooks[END_EXIT](status) & 255;

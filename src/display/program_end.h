@@ -24,6 +24,10 @@ using EndHook = int (*)(int status);
 // Fills (or, with nullptr, empties) a step's slot.
 void set_end_hook(EndStep step, EndHook hook);
 
+// Runs the END_MUSIC_FILE and END_CAPTURE steps now (each once), so that a natural end can
+// complete its files and their report before the farewell; returns the status to go on with.
+int finish_output_files(int status);
+
 // Ends the program with this status (0 or 255; a failing step may turn 0 into 255).
 [[noreturn]] void end_program(int status);
 

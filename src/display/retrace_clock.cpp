@@ -1,25 +1,29 @@
 // The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
 // clock, independent of the monitor's refresh.
+#include <sys/prctl.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "display/frame_history.h"
 #include "display/keyboard.h"
 #include "display/mode13h.h"
+#include "display/pacing.h"
 #include "display/program_end.h"
 #include "display/steady_time.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
 namespace {
 
-// How long before the target the sleep ends; the rest is a yielding spin.
-constexpr auto SPIN_TIME = std::chrono::microseconds(300);
-
 int64_t epoch_ns = 0;
+std::atomic<int64_t> current_retrace{-1};
+std::atomic<int64_t> late_sum_ns{0}, late_max_ns{0};
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
@@ -31,23 +35,47 @@ __int128 floor_div(__int128 a, __int128 b) {
   return q;
 }
 
+// Waits on the play clock: a pause that begins while waiting holds the wait, and the retrace
+// waited for comes that much later.
 void wait_retrace_realtime() {
-  const int64_t target = next_retrace_ns(steady_now_ns(), epoch_ns);
-  const auto deadline = steady_time_at(target);
-  bool close_seen = false;
-  {
-    std::unique_lock<std::mutex> lock(wake_mutex);
-    close_seen = wake.wait_until(lock, deadline - SPIN_TIME,
-                                 [] { return close_requested.load(std::memory_order_relaxed); });
+  for (;;) {
+    viewer_checkpoint();   // holds while paused; a close or a jump leaves from here
+    const int64_t target = next_retrace_ns(play_now_ns(), epoch_ns);
+    const int64_t target_steady = steady_ns_of_play(target);
+    const auto deadline = steady_time_at(target_steady);
+    // An absolute-time sleep on the steady clock (no spin); a close request, a pause or a jump
+    // wakes it early.
+    bool interrupted = false;
+    {
+      std::unique_lock<std::mutex> lock(wake_mutex);
+      interrupted = wake.wait_until(lock, deadline, [] {
+        return close_requested.load(std::memory_order_relaxed) || viewer_paused() || viewer_requested_scene() != 0;
+      });
+    }
+    if (interrupted) {
+      viewer_checkpoint();   // a close or a jump does not return from here
+      if (viewer_paused()) continue;
+      std::this_thread::sleep_until(deadline);
+    }
+    if (viewer_paused()) continue;
+    const int64_t late = steady_now_ns() - target_steady;
+    late_sum_ns.fetch_add(late, std::memory_order_relaxed);
+    if (late > late_max_ns.load(std::memory_order_relaxed)) late_max_ns.store(late, std::memory_order_relaxed);
+    current_retrace.store(retrace_covering(target, epoch_ns), std::memory_order_relaxed);
+    break;
   }
-  // A close request cuts the wait short: the clean shutdown runs from here and does not return.
-  if (close_seen) {
-    check_close_request();
-    std::this_thread::sleep_until(deadline - SPIN_TIME);
-  }
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   waits.fetch_add(1, std::memory_order_relaxed);
 }
+
+// After a fast-forward: the clock goes on from the virtual time reached, so the next retrace
+// is the one that follows it.
+void go_live(int64_t music_ns) {
+  epoch_ns = play_now_ns() - music_ns;
+  // The frames kept for the scan-out belong to the run before the jump.
+  frame_history_reset();
+  current_retrace.store(-1);
+}
+int64_t music_ns() { return play_now_ns() - epoch_ns; }
 
 }  // namespace
 
@@ -63,7 +91,13 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
-  epoch_ns = steady_now_ns();
+  // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
+  // (the flow's) inherit the smaller slack.
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  epoch_ns = play_now_ns();
+  current_retrace.store(-1);
+  retrace_go_live = go_live;
+  realtime_music_ns = music_ns;
   realtime_wait_retrace = wait_retrace_realtime;
   keyboard_wait_for_keys(true);
 }
@@ -74,3 +108,15 @@ void retrace_clock_wake() {
 }
 
 int64_t retrace_waits() { return waits.load(std::memory_order_relaxed); }
+
+int64_t retrace_clock_epoch() { return epoch_ns; }
+
+int64_t retrace_clock_index() { return current_retrace.load(std::memory_order_relaxed); }
+
+RetraceLateness retrace_clock_lateness() {
+  RetraceLateness l;
+  l.waits = waits.load();
+  l.mean_ns = l.waits ? double(late_sum_ns.load()) / double(l.waits) : 0;
+  l.max_ns = late_max_ns.load();
+  return l;
+}

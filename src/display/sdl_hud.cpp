@@ -1,6 +1,8 @@
 // The heads-up line (F1) drawn over the window in a 5x7 pixel font. It never touches screen.
 #include <SDL.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "display/window_internal.h"
@@ -54,7 +56,9 @@ constexpr Glyph glyphs[] = {
     {'_', {".....", ".....", ".....", ".....", ".....", ".....", "#####"}},
     {'.', {".....", ".....", ".....", ".....", ".....", ".##..", ".##.."}},
     {'-', {".....", ".....", ".....", "#####", ".....", ".....", "....."}},
+    {'+', {".....", "..#..", "..#..", "#####", "..#..", "..#..", "....."}},
     {'/', {".....", "....#", "...#.", "..#..", ".#...", "#....", "....."}},
+    {':', {".....", ".##..", ".##..", ".....", ".##..", ".##..", "....."}},
 };
 
 const Glyph* find_glyph(char c) {
@@ -63,26 +67,76 @@ const Glyph* find_glyph(char c) {
   return nullptr;
 }
 
+// The text in lines of at most width characters, broken between its fields (two spaces). A
+// field wider than a line (a long data folder) keeps its name and its end, ".." between.
+std::vector<std::string> wrap(const std::string& text, size_t width) {
+  std::vector<std::string> lines(1);
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find("  ", at);
+    if (end == std::string::npos) end = text.size();
+    std::string field = text.substr(at, end - at);
+    if (field.size() > width) {
+      const size_t name = std::min(field.find(' ') + 1, width / 2);
+      const size_t tail = width > name + 2 ? width - name - 2 : 0;
+      field = field.substr(0, name) + ".." + field.substr(field.size() - tail);
+    }
+    std::string& line = lines.back();
+    if (!line.empty() && line.size() + 2 + field.size() > width) lines.push_back(field);
+    else line += (line.empty() ? "" : "  ") + field;
+    at = end == text.size() ? end : end + 2;
+  }
+  return lines;
+}
+
+int pixel_size(int output_h) { return output_h >= 360 ? output_h / 360 + 1 : 1; }
+
 }  // namespace
 
-// Draws the line at the window's top-left corner on a dark band, pixel size from the height.
-void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_h) {
-  const int px = output_h >= 360 ? output_h / 360 + 1 : 1;
+// Draws the line at the window's top-left corner on a dark band, pixel size from the height;
+// a line wider than the window wraps between its fields.
+void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h) {
+  const int px = pixel_size(output_h);
   const int cell = 6 * px;
+  const size_t width = size_t(std::max(1, (output_w - 3 * px) / cell));
+  const std::vector<std::string> lines = wrap(text, width);
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 170);
-  const SDL_Rect band{0, 0, int(text.size()) * cell + 3 * px, 10 * px};
-  SDL_RenderFillRect(renderer, &band);
   std::vector<SDL_Rect> dots;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const Glyph* g = find_glyph(text[i]);
-    if (!g) continue;
-    for (int y = 0; y < 7; ++y)
-      for (int x = 0; x < 5; ++x)
-        if (g->rows[y][x] == '#')
-          dots.push_back({2 * px + int(i) * cell + x * px, (y + 1) * px + px / 2, px, px});
+  for (size_t l = 0; l < lines.size(); ++l) {
+    const std::string& line = lines[l];
+    const int top = int(l) * 9 * px;
+    const SDL_Rect band{0, top, int(line.size()) * cell + 3 * px, 10 * px};
+    SDL_RenderFillRect(renderer, &band);
+    for (size_t i = 0; i < line.size(); ++i) {
+      const Glyph* g = find_glyph(line[i]);
+      if (!g) continue;
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+          if (g->rows[y][x] == '#')
+            dots.push_back({2 * px + int(i) * cell + x * px, top + (y + 1) * px + px / 2, px, px});
+    }
   }
   SDL_SetRenderDrawColor(renderer, 255, 255, 160, 255);
   SDL_RenderFillRects(renderer, dots.data(), int(dots.size()));
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+}
+
+void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h) {
+  const int px = pixel_size(output_h);
+  const int height = 3 * px;
+  const int top = output_h - height;
+  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer, 0, 0, 0, 170);
+  const SDL_Rect bar{0, top, output_w, height};
+  SDL_RenderFillRect(renderer, &bar);
+  SDL_SetRenderDrawColor(renderer, 255, 255, 160, 255);
+  const SDL_Rect done{0, top + px, int(hud_elapsed_fraction() * output_w), height - px};
+  SDL_RenderFillRect(renderer, &done);
+  SDL_SetRenderDrawColor(renderer, 255, 96, 64, 255);
+  for (double mark : hud_scene_marks()) {
+    const SDL_Rect tick{int(mark * output_w), top, std::max(1, px), height};
+    SDL_RenderFillRect(renderer, &tick);
+  }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
 }

@@ -3,16 +3,25 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "display/console.h"
+#include "display/av_offset.h"
+#include "display/frame_history.h"
 #include "display/keyboard.h"
+#include "display/pacing.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
+#include "display/running_scene.h"
+#include "display/steady_time.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
 
@@ -22,13 +31,24 @@ using Clock = std::chrono::steady_clock;
 
 WindowOptions opts;
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
-SDL_Texture* texture = nullptr;
 bool hud_visible = false;
+bool redraw = true;   // the window was exposed or resized: the software path draws again
+// A viewer key that types a character: its text-input event is dropped too.
+bool swallow_text = false;
+int seek_target = 1;   // the scene asked for last (further jumps count from it while it runs)
 
 uint8_t scan_screen[FRAME_BYTES];
 uint8_t scan_table[PALETTE_BYTES];
-uint32_t scan_pixels[FRAME_BYTES];
+
+std::FILE* frame_log = nullptr;
+
+// Full screen without a window manager: the window itself is moved over the whole display.
+bool covering_display = false;
+SDL_Rect windowed_place{0, 0, 0, 0};
+
+// The pointer hides in full screen, and in a window after this long without motion.
+constexpr Uint32 POINTER_IDLE_MS = 2000;
+Uint32 last_motion = 0;
 
 // The status the program ends with, -1 while it runs; written once by the exit hook.
 std::atomic<int> exit_status{-1};
@@ -40,7 +60,9 @@ int64_t rate_waits = 0;
 Clock::time_point rate_since;
 
 [[noreturn]] void finish(int status) {
-  window_close();
+  if (frame_log) std::fclose(frame_log);
+  frame_log = nullptr;
+  if (!x11_window_lost()) window_close();
   std::fflush(nullptr);
   // The flow thread is parked in the exit hook; nothing else may run static destructors.
   std::_Exit(status);
@@ -55,9 +77,37 @@ Clock::time_point rate_since;
   for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
+bool is_fullscreen() { return covering_display || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP); }
+
 void toggle_fullscreen() {
-  const bool on = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window, on ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (x11_window_manager_running(window)) {
+    SDL_SetWindowFullscreen(window, is_fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    return;
+  }
+  // Without a window manager nobody resizes a full-screen window: SDL would draw for the
+  // display's size into the window's. Move the borderless window over the display instead.
+  if (covering_display) {
+    SDL_SetWindowBordered(window, SDL_TRUE);
+    SDL_SetWindowPosition(window, windowed_place.x, windowed_place.y);
+    SDL_SetWindowSize(window, windowed_place.w, windowed_place.h);
+    covering_display = false;
+  } else {
+    SDL_Rect bounds;
+    const int index = SDL_GetWindowDisplayIndex(window);
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0) return;
+    SDL_GetWindowPosition(window, &windowed_place.x, &windowed_place.y);
+    SDL_GetWindowSize(window, &windowed_place.w, &windowed_place.h);
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    covering_display = true;
+  }
+  redraw = true;
+}
+
+void update_pointer() {
+  const bool show = !is_fullscreen() && SDL_GetTicks() - last_motion < POINTER_IDLE_MS;
+  if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != show) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
 }
 
 void save_screenshot() {
@@ -67,22 +117,92 @@ void save_screenshot() {
   const int h = opts.screenshot_aspect ? 960 : SCREEN_HEIGHT;
   std::vector<uint8_t> rgb;
   render_rgb(pic, table, w, h, rgb);
-  const std::string name = next_screenshot_name(".");
+  std::error_code ec;
+  const std::filesystem::path folder =
+      std::filesystem::absolute(opts.screenshot_dir.empty() ? "." : opts.screenshot_dir, ec).lexically_normal();
+  const std::string name = next_screenshot_name(folder.string());
+  const std::string path = (folder / name).string();
   if (name.empty()) {
-    std::fprintf(stderr, "retrace: no free screenshot name left in the current folder\n");
-  } else if (!save_png_file(name, rgb.data(), w, h)) {
-    std::fprintf(stderr, "retrace: cannot save a screenshot in the current folder\n");
+    console_error("no free screenshot name left in " + folder.string());
+  } else if (!save_png_file(path, rgb.data(), w, h)) {
+    console_error("cannot save a screenshot as " + path);
   } else {
-    std::fprintf(stderr, "retrace: screenshot saved as %s\n", name.c_str());
+    console_error("screenshot saved as " + path);
   }
+}
+
+// Left/Right, Page Up/Page Down: the previous or next scene; Home: the beginning.
+void jump(int step) {
+  const bool seeking = fast_forward_active() || viewer_requested_scene() != 0;
+  const int from = seeking ? seek_target : std::max(1, current_scene.load(std::memory_order_relaxed));
+  const int target = step == 0 ? 1 : std::clamp(from + step, 1, 21);
+  if (step > 0 && from == 21) return;
+  seek_target = target;
+  viewer_request_scene(target);
+  retrace_clock_wake();
+}
+
+void change_volume(int step) {
+  viewer_set_muted(false);
+  viewer_set_volume(viewer_volume() + step);
+  hud_show_volume();
+}
+
+// The viewer's keys: pause, jumps, volume. True when the key was one of them.
+bool handle_viewer_key(SDL_Keycode code, uint16_t mod, bool repeat) {
+  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  const bool shift = mod & KMOD_SHIFT;
+  switch (code) {
+    case SDLK_SPACE:
+    case SDLK_PAUSE:
+      if (!repeat) {
+        viewer_set_paused(!viewer_paused());
+        retrace_clock_wake();
+      }
+      break;
+    case SDLK_LEFT:
+    case SDLK_PAGEUP:
+      if (!repeat) jump(-1);
+      break;
+    case SDLK_RIGHT:
+    case SDLK_PAGEDOWN:
+      if (!repeat) jump(1);
+      break;
+    case SDLK_HOME:
+      if (!repeat) jump(0);
+      break;
+    case SDLK_UP:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: change_volume(10); break;
+    case SDLK_EQUALS:
+      if (!shift) return false;
+      change_volume(10);
+      break;
+    case SDLK_DOWN:
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: change_volume(-10); break;
+    case SDLK_m:
+      if (!repeat) {
+        viewer_set_muted(!viewer_muted());
+        hud_show_volume();
+      }
+      break;
+    default: return false;
+  }
+  swallow_text = code == SDLK_SPACE || code == SDLK_PLUS || code == SDLK_KP_PLUS || code == SDLK_EQUALS ||
+                 code == SDLK_MINUS || code == SDLK_KP_MINUS || code == SDLK_m;
+  return true;
 }
 
 void handle_key(const SDL_KeyboardEvent& key) {
   const SDL_Keycode code = key.keysym.sym;
   const uint16_t mod = key.keysym.mod;
+  swallow_text = false;
   // The window's own keys are not passed on.
+  if (handle_viewer_key(code, mod, key.repeat)) return;
   if (code == SDLK_F1) {
     if (!key.repeat) hud_visible = !hud_visible;
+    redraw = true;
     return;
   }
   if (code == SDLK_F11 || ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
@@ -102,6 +222,18 @@ void handle_key(const SDL_KeyboardEvent& key) {
   for (int i = 0; i < n; ++i) push_key(codes[i]);
 }
 
+// [ and ] step the picture offset; they come as text (on many layouts only with AltGr), so they
+// are taken out of the text before it reaches the key queue.
+std::string offset_keys_taken(const char* text) {
+  std::string rest;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '[') change_av_offset_ms(-AV_OFFSET_STEP_MS);
+    else if (*p == ']') change_av_offset_ms(AV_OFFSET_STEP_MS);
+    else rest += *p;
+  }
+  return rest;
+}
+
 void handle_events() {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -109,7 +241,16 @@ void handle_events() {
       case SDL_QUIT: close_requested.store(true); break;
       case SDL_KEYDOWN: handle_key(e.key); break;
       case SDL_TEXTINPUT:
-        for (int code : dos_codes_for_text(e.text.text)) push_key(code);
+        if (swallow_text) {
+          swallow_text = false;
+          break;
+        }
+        for (int code : dos_codes_for_text(offset_keys_taken(e.text.text).c_str())) push_key(code);
+        break;
+      case SDL_MOUSEMOTION: last_motion = SDL_GetTicks(); break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested.store(true);
+        redraw = true;
         break;
       default: break;
     }
@@ -126,14 +267,57 @@ void measure_rate() {
   rate_since = now;
 }
 
-// The monitor's refresh period; the fallback pacing when the present does not wait for vsync.
-Clock::duration refresh_period() {
+// The monitor's refresh period as the display reports it (60 Hz when it reports none).
+double refresh_period_ns() {
   SDL_DisplayMode mode;
   const int index = SDL_GetWindowDisplayIndex(window);
   int hz = 60;
   if (index >= 0 && SDL_GetCurrentDisplayMode(index, &mode) == 0 && mode.refresh_rate > 0)
     hz = mode.refresh_rate;
-  return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / hz));
+  return 1e9 / hz;
+}
+
+// Hardware OpenGL needs a GPU's device node; without one, OpenGL would be Mesa's renderer on
+// the processor, which costs far more than drawing the picture ourselves. SDL_RENDER_DRIVER
+// set by the user decides instead.
+bool want_software_path() {
+  if (const char* driver = SDL_getenv("SDL_RENDER_DRIVER")) return std::string(driver) == "software";
+  std::error_code ec;
+  for (const char* node : {"/dev/dri", "/dev/nvidia0"})
+    if (std::filesystem::exists(node, ec)) return false;
+  return true;
+}
+
+bool create_window(ScanoutPath path, std::string& error) {
+  if (path == ScanoutPath::software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * opts.scale,
+                            240 * opts.scale, flags);
+  if (!window) {
+    error = SDL_GetError();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, 160, 120);
+  if (!scanout_open(window, opts, path, error)) {
+    SDL_DestroyWindow(window);
+    window = nullptr;
+    return false;
+  }
+  return true;
+}
+
+// Draws the frame of retrace k (or the screen as it stands, before the first) and presents it.
+int64_t show_frame(int64_t k) {
+  const int64_t shown = frame_history_get(k, scan_screen, scan_table);
+  // The heads-up line (F1, or a notice such as the A/V offset for two seconds): once it goes
+  // away the picture is drawn again without it.
+  static bool had_text = false;
+  const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
+  if (scanout_draw(scan_screen, scan_table, text, hud_visible, redraw || (had_text && text.empty())))
+    scanout_present();
+  had_text = !text.empty();
+  redraw = false;
+  return shown;
 }
 
 }  // namespace
@@ -156,91 +340,93 @@ bool window_open(const WindowOptions& options, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (opts.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                            320 * opts.scale, 240 * opts.scale, flags);
-  if (window) {
-    SDL_SetWindowMinimumSize(window, 160, 120);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  }
-  if (renderer)
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_WIDTH,
-                                SCREEN_HEIGHT);
-  if (!texture) {
-    error = SDL_GetError();
+  const bool software = want_software_path();
+  bool ok = create_window(software ? ScanoutPath::software : ScanoutPath::gpu, error);
+  // The only OpenGL is a software one: the software path costs less.
+  if (!ok && !software && error == "software OpenGL") ok = create_window(ScanoutPath::software, error);
+  // No window surface to draw into (a platform without one): whatever renderer SDL has.
+  if (!ok) ok = create_window(ScanoutPath::any_renderer, error);
+  if (!ok) {
     window_close();
     return false;
   }
+  x11_watch_window(window);
+  covering_display = false;
+  if (opts.fullscreen) toggle_fullscreen();
   SDL_StartTextInput();
   hud_visible = false;
+  redraw = true;
+  last_motion = SDL_GetTicks();
   return true;
 }
 
-void window_render() {
-  snapshot_display(scan_screen, scan_table);
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i)
-    colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(scan_table[3 * i])) << 16 |
-                 uint32_t(dac_to_8bit(scan_table[3 * i + 1])) << 8 | dac_to_8bit(scan_table[3 * i + 2]);
-  for (int i = 0; i < FRAME_BYTES; ++i) scan_pixels[i] = colours[scan_screen[i]];
-  SDL_UpdateTexture(texture, nullptr, scan_pixels, SCREEN_WIDTH * 4);
+bool window_software() { return scanout_software(); }
 
-  int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer, &w, &h);
-  const uint32_t border = opts.border ? colours[0] : 0xFF000000u;
-  SDL_SetRenderDrawColor(renderer, (border >> 16) & 255, (border >> 8) & 255, border & 255, 255);
-  SDL_RenderClear(renderer);
-  const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
-  const SDL_Rect dst{v.x, v.y, v.w, v.h};
-  SDL_RenderCopy(renderer, texture, nullptr, &dst);
-  if (hud_visible) hud_draw(renderer, hud_line(flow_rate), h);
+void window_render() {
+  // While the flow is fast-forwarded the window holds the picture it showed.
+  if (!fast_forward_active()) snapshot_display(scan_screen, scan_table);
+  const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
+  scanout_draw(scan_screen, scan_table, text, hud_visible, true);
 }
 
-void window_present() { SDL_RenderPresent(renderer); }
+void window_present() { scanout_present(); }
 
 bool window_read_pixels(std::vector<uint8_t>& rgb, int& width, int& height) {
-  if (!renderer || SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return false;
+  if (!scanout_output_size(width, height)) return false;
+  SDL_Renderer* renderer = scanout_renderer();
   rgb.resize(size_t(width) * height * 3);
   return SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, rgb.data(), width * 3) == 0;
 }
 
 void window_set_size(int width, int height) {
+  if (!window) return;
   SDL_SetWindowSize(window, width, height);
   // The window system applies the size asynchronously: wait (briefly) until the output has it.
   const Clock::time_point until = Clock::now() + std::chrono::seconds(2);
   int w = 0, h = 0;
   do {
     SDL_PumpEvents();
-    SDL_GetRendererOutputSize(renderer, &w, &h);
+    scanout_output_size(w, h);
     if (w == width && h == height) break;
     SDL_Delay(5);
   } while (Clock::now() < until);
 }
 
 void window_close() {
-  if (texture) SDL_DestroyTexture(texture);
-  if (renderer) SDL_DestroyRenderer(renderer);
+  scanout_close();
   if (window) SDL_DestroyWindow(window);
-  texture = nullptr;
-  renderer = nullptr;
   window = nullptr;
   // Only the video part: the music player may still hold SDL's audio.
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+[[noreturn]] void window_connection_lost() {
+  close_requested.store(true);
+  retrace_clock_wake();
+  while (exit_status.load() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (frame_log) std::fclose(frame_log);
+  std::fflush(nullptr);
+  std::_Exit(exit_status.load());
+}
+
 int run_window(const WindowOptions& options, void (*flow)()) {
+  if (!options.frame_log.empty() && !(frame_log = std::fopen(options.frame_log.c_str(), "w"))) {
+    std::fprintf(stderr, "retrace: cannot write the frame log \"%s\"\n", options.frame_log.c_str());
+    return 2;
+  }
   std::string error;
   if (!window_open(options, error)) {
-    std::fprintf(stderr, "retrace: cannot open a window: %s; use --headless to run without a display\n",
-                 error.c_str());
+    console_error("cannot open a window: " + error + "; use --headless to run without a display");
     return 1;
   }
   main_thread = std::this_thread::get_id();
   close_on_interrupt_signals();
   set_end_hook(END_EXIT, hand_over_exit);
+  frame_history_reset();
+  // The frames of a fast-forward are never shown.
+  scanout_capture = [] {
+    if (!fast_forward_active()) frame_history_capture(retrace_clock_index());
+  };
   retrace_clock_start();
   rate_since = Clock::now();
   std::thread([flow] {
@@ -248,18 +434,49 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     hand_over_exit(0);
   }).detach();
 
-  const Clock::duration period = refresh_period();
-  Clock::time_point last = Clock::now();
+  RefreshClock refresh;
+  refresh.period_ns = refresh_period_ns();
+  int64_t last_shown = -1;
   while (exit_status.load() < 0) {
     handle_events();
     if (close_requested.load()) retrace_clock_wake();
+    if (x11_window_lost()) {
+      // Destroyed from outside: nothing more to draw; the flow's shutdown ends the program.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      continue;
+    }
     measure_rate();
-    window_render();
-    window_present();
-    // Without vsync (hidden window, software renderer) the present returns at once.
-    const Clock::time_point now = Clock::now();
-    if (now - last < period - std::chrono::milliseconds(2)) std::this_thread::sleep_until(last + period);
-    last = Clock::now();
+    update_pointer();
+    // This refresh's time: when the last present returned (vsync) or the timer woke us.
+    const int64_t measured = steady_now_ns();
+    const int64_t at = opts.pacing == Pacing::retrace ? measured : refresh_clock_tick(refresh, measured);
+    // Frames are chosen on the play clock (it stands still while paused) from the retrace
+    // clock's epoch, which moves when a jump's fast-forward goes live.
+    const int64_t epoch = retrace_clock_epoch();
+    const int64_t play_at = at - (measured - play_now_ns());
+    const int64_t newest = frame_history_newest();
+    if (newest < last_shown) last_shown = -1;   // the history started again after a jump
+    const int64_t k = newest < 0 ? -1 : choose_frame(play_at, epoch, newest, last_shown);
+    const int64_t shown = show_frame(k);
+    if (shown >= 0) last_shown = shown;
+    if (frame_log && shown >= 0)
+      std::fprintf(frame_log, "%lld %lld %lld\n", static_cast<long long>(measured / 1000), static_cast<long long>(shown),
+                   static_cast<long long>(newest));
+    // The next refresh. With vsync the present has waited for it already; without (software
+    // path, Xvfb, vsync off) an absolute-time sleep until the grid's next refresh, or with
+    // retrace pacing until just after the next retrace's start.
+    const int64_t now = steady_now_ns();
+    int64_t next = 0;
+    if (opts.pacing == Pacing::retrace) {
+      const int64_t play = play_now_ns();
+      next = viewer_paused() ? now + 5000000
+                             : steady_ns_of_play(retrace_start_ns(retrace_covering(play - PACING_MARGIN_NS, epoch) + 1,
+                                                                  epoch) + PACING_MARGIN_NS);
+    } else {
+      next = refresh_clock_next(refresh);
+      if (now >= next - 2000000) next = 0;
+    }
+    if (next > now) sleep_until_ns(next);
   }
   finish(exit_status.load());
 }

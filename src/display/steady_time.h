@@ -1,5 +1,8 @@
 // The steady clock in whole nanoseconds, the time base of the real-time clocks.
 #pragma once
+#include <errno.h>
+#include <time.h>
+
 #include <chrono>
 #include <cstdint>
 
@@ -12,4 +15,12 @@ inline int64_t steady_now_ns() {
 
 inline std::chrono::steady_clock::time_point steady_time_at(int64_t ns) {
   return std::chrono::steady_clock::time_point(std::chrono::nanoseconds(ns));
+}
+
+// Sleeps until the steady clock (CLOCK_MONOTONIC) reads ns: an absolute-time sleep, so a late
+// start of the sleep does not make it end late.
+inline void sleep_until_ns(int64_t ns) {
+  timespec at{time_t(ns / NS_PER_SECOND), long(ns % NS_PER_SECOND)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+  }
 }

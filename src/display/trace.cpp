@@ -1,12 +1,11 @@
 #include "display/trace.h"
 
-#include <zlib.h>
-
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
 #include "display/mode13h.h"
+#include "display/viewer.h"
 
 namespace {
 std::mutex trace_mutex;
@@ -33,9 +32,7 @@ bool close_file(FILE*& file) {
 }
 }  // namespace
 
-uint32_t crc32_of(const uint8_t* data, size_t size) {
-  return static_cast<uint32_t>(crc32(crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-}
+void (*trace_observer)(const char* line) = nullptr;
 
 bool trace_open(const char* path) { return open_file(trace_file, path, "w"); }
 
@@ -43,17 +40,22 @@ bool trace_close() { return close_file(trace_file); }
 
 bool trace_active() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  return trace_file != nullptr;
+  return trace_file != nullptr || trace_observer != nullptr;
 }
 
 void trace_line(const char* format, ...) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!trace_file) return;
+  if ((!trace_file && !trace_observer) || fast_forward_active()) return;
+  char line[256];
   va_list args;
   va_start(args, format);
-  std::vfprintf(trace_file, format, args);
+  std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::fputc('\n', trace_file);
+  if (trace_file) {
+    std::fputs(line, trace_file);
+    std::fputc('\n', trace_file);
+  }
+  if (trace_observer) trace_observer(line);
 }
 
 bool dump_frames_open(const char* path) { return open_file(dump_file, path, "wb"); }
@@ -62,7 +64,7 @@ bool dump_frames_close() { return close_file(dump_file); }
 
 bool dump_frame(const uint8_t* frame, const uint8_t* table) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (!dump_file) return true;
+  if (!dump_file || fast_forward_active()) return true;
   if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
       std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
     return true;

@@ -34,6 +34,11 @@ void vclock_reset() {
   next_key = 0;
 }
 
+void vclock_rewind() {
+  now_t = 0;
+  next_key = 0;
+}
+
 bool quanta_reached_sample(int64_t t, int64_t sample, int64_t rate) {
   return Wide(t) * DOTS_PER_FRAME * rate >= Wide(sample) * QUANTUM_DEN;
 }

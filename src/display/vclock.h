@@ -15,6 +15,8 @@ int64_t vclock_now();
 // injects the keys due up to new_t.
 void vclock_advance(int64_t new_t);
 void vclock_reset();
+// t back to 0 with the keys of --keys pending again (a restart of the flow).
+void vclock_rewind();
 // Registered by the player once playback starts.
 extern void (*vclock_music_hook)(int64_t old_t, int64_t new_t);
 // Registered by a capture sink: called at the start of every advance, before the music hook.

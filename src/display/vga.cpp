@@ -1,5 +1,7 @@
+#include "display/console.h"
 #include "display/vga.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +9,7 @@
 #include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
 
 uint8_t screen[FRAME_BYTES];
 uint8_t colour_table[PALETTE_BYTES];
@@ -14,9 +17,11 @@ std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 
 void (*realtime_wait_retrace)() = nullptr;
+void (*scanout_capture)() = nullptr;
 
 namespace {
-int64_t last_retrace = 0;
+// Written by the flow only; other threads (a test's driver) may read it.
+std::atomic<int64_t> last_retrace{0};
 }  // namespace
 
 void set_graphics_mode() { trace_line("G"); }
@@ -46,20 +51,31 @@ void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue) {
 }
 
 void wait_vertical_retrace() {
-  check_close_request();
-  if (realtime_wait_retrace) {
+  viewer_checkpoint();
+  if (realtime_wait_retrace && !fast_forward_active()) {
     realtime_wait_retrace();
     ++last_retrace;
+    if (scanout_capture) scanout_capture();
   } else {
     // The next retrace strictly after now, so a call made during a retrace waits a whole period.
     const int64_t next = (vclock_now() / QUANTA_PER_RETRACE + 1) * QUANTA_PER_RETRACE;
     vclock_advance(next);
     last_retrace = next / QUANTA_PER_RETRACE;
   }
-  trace_line("T %lld", static_cast<long long>(last_retrace));
+  trace_line("T %lld", static_cast<long long>(last_retrace.load()));
 }
 
-int64_t retrace_number() { return last_retrace; }
+int64_t retrace_number() { return last_retrace.load(); }
+
+void vga_reset() {
+  {
+    std::lock_guard<std::mutex> lock(screen_mutex);
+    std::memset(screen, 0, FRAME_BYTES);
+  }
+  std::lock_guard<std::recursive_mutex> lock(dac_mutex);
+  std::memset(colour_table, 0, PALETTE_BYTES);
+  last_retrace = 0;
+}
 
 void present_frame(const uint8_t* frame) {
   if (present_probe) present_probe(true);
@@ -68,15 +84,20 @@ void present_frame(const uint8_t* frame) {
     std::lock_guard<std::mutex> lock(screen_mutex);
     std::memcpy(screen, frame, FRAME_BYTES);
   }
+  // The frame's CRC is taken outside the lock; the colour table is copied and the P line written
+  // inside it, so no upload from the sync context can come between the table the line names
+  // and the line's place in the trace.
+  const bool tracing = trace_active();
+  const uint32_t frame_crc = tracing ? crc32_of(frame, FRAME_BYTES) : 0;
+  if (scanout_capture) scanout_capture();
   uint8_t table[PALETTE_BYTES];
   {
     std::lock_guard<std::recursive_mutex> lock(dac_mutex);
     std::memcpy(table, colour_table, PALETTE_BYTES);
+    if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
   }
-  if (trace_active())
-    trace_line("P %08x %08x", crc32_of(frame, FRAME_BYTES), crc32_of(table, PALETTE_BYTES));
   if (!dump_frame(frame, table)) {
-    std::fprintf(stderr, "retrace: cannot write the frame dump (disk full?)\n");
+    console_error("cannot write the frame dump (disk full?)");
     end_program(255);
   }
   if (present_probe) present_probe(false);
@@ -87,6 +108,7 @@ void copy_picture_to_screen(const uint8_t* picture) {
     std::lock_guard<std::mutex> lock(screen_mutex);
     std::memcpy(screen, picture, FRAME_BYTES);
   }
+  if (scanout_capture) scanout_capture();
   if (trace_active()) trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
 

@@ -10,8 +10,10 @@
 extern uint8_t screen[FRAME_BYTES];
 
 // The colour table, 256 x (r, g, b), 6 bits each. Every access goes through the functions
-// below, which hold dac_mutex; a caller that needs a read-modify-write of one entry to stay
-// whole holds dac_mutex around it (the mutex is recursive).
+// below, which hold dac_mutex; a caller whose access sequence must stay whole (a read-modify-
+// write, a whole brightening step) holds dac_mutex around it (the mutex is recursive). Every
+// trace line that names the colour table (L, P, B) is written while dac_mutex is held, so the
+// lines stand in the order of the table's changes.
 extern uint8_t colour_table[PALETTE_BYTES];
 extern std::recursive_mutex dac_mutex;
 // Display memory hand-over to a scan-out thread.
@@ -34,8 +36,15 @@ void copy_picture_to_screen(const uint8_t* picture);
 // Copies screen and colour table as they stand, each under its lock (scan-out and capture).
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out);
 
+// Display memory and colour table back to zero and the retrace count to 0, as at power-on
+// (a restart of the flow).
+void vga_reset();
+
 // Number of the last retrace wait_vertical_retrace returned at (from 1).
 int64_t retrace_number();
 
 // The real-time backend's retrace wait; null means the headless virtual clock.
 extern void (*realtime_wait_retrace)();
+// The real-time backend's record of what was shown at each retrace, called after each retrace
+// wait and each copy to screen; null headless.
+extern void (*scanout_capture)();

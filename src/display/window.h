@@ -7,12 +7,27 @@
 #include <string>
 #include <vector>
 
+#include "display/scaling.h"
+
+// monitor: each refresh shows the frame its time falls in; retrace: each frame is presented at
+// its own retrace time (vsync off), for variable-refresh screens.
+enum class Pacing { monitor, retrace };
+// automatic: on with monitor pacing, off with retrace pacing; adaptive: late frames tear
+// instead of waiting (OpenGL swap interval -1).
+enum class Vsync { automatic, on, off, adaptive };
+
 struct WindowOptions {
   int scale = 3;                   // initial size: 320*scale x 240*scale (4:3)
   bool fullscreen = false;         // start in desktop full screen
   bool integer_scaling = false;    // whole pixel heights per picture line
   bool border = false;             // letterbox in colour-table entry 0, as the overscan shows it
   bool screenshot_aspect = false;  // F12 saves a 1280x960 enlargement instead of 320x200
+  Scaling scaling = Scaling::sharp;
+  bool crt = false;                // darkened double-scan lines when the picture is >= 800 high
+  Pacing pacing = Pacing::monitor;
+  Vsync vsync = Vsync::automatic;
+  std::string frame_log;           // one line per refresh: time (us), frame shown, newest frame
+  std::string screenshot_dir;      // where F12 saves; empty: the current folder
 };
 
 // Opens the window, installs the retrace clock and the END_EXIT hook, runs flow on its own thread
@@ -26,13 +41,18 @@ int run_window(const WindowOptions& options, void (*flow)());
 // from any thread; defined in the display library itself (no SDL), so headless builds and tests
 // link them too.
 void hud_set_status(int position, int row);
-void hud_set_sync(int command);          // last synchronisation command
+void hud_set_sync(int command);          // last non-zero synchronisation command and when
+// The song's timeline (before run_window): the rows of each order position and the length of
+// a row, for the elapsed and total time and the timeline bar.
+void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_row);
 void hud_set_data_folder(const std::string& folder);   // where the data files are read from; before run_window
 
 // --- The window's parts, for run_window and the tests (main thread only) ---
 bool window_open(const WindowOptions& options, std::string& error);
 // Snapshot of screen and colour table drawn into the window (letterbox, HUD), not yet shown.
 void window_render();
+// True when the window draws on the CPU (no OpenGL, or only a software one).
+bool window_software();
 void window_present();
 // The window content as last rendered (before window_present): RGB, row-major.
 bool window_read_pixels(std::vector<uint8_t>& rgb, int& width, int& height);
@@ -48,8 +68,9 @@ struct ViewRect {
   int x, y, w, h;
 };
 // Where the 320x200 picture goes in a window of this size: 4:3, centred. Integer scaling gives
-// every picture line the same whole number of window lines (falls back to the plain fit when
-// the window is smaller than 200 lines or too narrow).
+// every picture column and line the same whole number of window pixels, the two factors in a
+// ratio as near 6/5 (the 4:3 shape) as fits (falls back to the plain fit when the window is
+// smaller than 320x200).
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
 
 // DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the

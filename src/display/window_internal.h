@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Sets the clock's epoch to now and installs it as realtime_wait_retrace; read_key then waits
 // for keys.
@@ -10,10 +11,60 @@ void retrace_clock_start();
 void retrace_clock_wake();
 // Retrace waits completed so far (the heads-up line's frame rate).
 int64_t retrace_waits();
+// The clock's epoch (retrace 0 starts there) and the retrace the last wait returned at (-1
+// before the first).
+int64_t retrace_clock_epoch();
+int64_t retrace_clock_index();
+// How late the retrace waits woke after their retrace's start.
+struct RetraceLateness {
+  int64_t waits = 0;
+  double mean_ns = 0;
+  int64_t max_ns = 0;
+};
+RetraceLateness retrace_clock_lateness();
 
 // The heads-up line's text from the values the flow reported and the measured rate.
 std::string hud_line(double frames_per_second);
+// What the window shows with F1 off: "SEEKING", "PAUSED", or the volume for two seconds after a
+// change; empty when none applies.
+std::string hud_note();
+void hud_show_volume();
+// What the window shows at now_ns: the line when F1 has it on (else hud_note), and for two
+// seconds after [ or ] the picture offset (alone when nothing else shows). Empty: nothing.
+std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
+// Where the music stands on its timeline (0..1) and the scene boundaries on it.
+double hud_elapsed_fraction();
+std::vector<double> hud_scene_marks();
 
 struct SDL_Renderer;
-// Draws the heads-up line over the window's top-left corner.
-void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_h);
+// Draws the heads-up line over the window's top-left corner, wrapped to the window's width.
+void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h);
+// The timeline bar along the bottom edge, the scene boundaries marked.
+void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h);
+
+struct SDL_Window;
+// X11 (no-ops elsewhere): catches the errors that follow the window's destruction from outside
+// (they request a close) and the loss of the connection.
+void x11_watch_window(SDL_Window* window);
+bool x11_window_lost();
+bool x11_window_manager_running(SDL_Window* window);
+// The connection to the display is gone: waits for the flow's clean shutdown, then ends the
+// process with its status without touching the display again.
+[[noreturn]] void window_connection_lost();
+
+// The window's picture (sdl_scanout.cpp). Opening on the gpu path fails with "software
+// OpenGL" when the only OpenGL is a software one (the caller then reopens on the software
+// path); any_renderer takes whatever renderer SDL has (when the software path has no surface).
+enum class ScanoutPath { gpu, software, any_renderer };
+bool scanout_open(SDL_Window* window, const struct WindowOptions& options, ScanoutPath path, std::string& error);
+bool scanout_software();
+SDL_Renderer* scanout_renderer();
+// The size drawn into (the software path follows the window's surface to a new size).
+bool scanout_output_size(int& width, int& height);
+// Draws the frame (letterbox, scaling, CRT lines, heads-up line); false when the software path
+// had nothing new to draw (nothing to present then). force: draw even so (window exposed).
+// hud_text: the heads-up line (empty: none); timeline: the timeline bar along the bottom edge.
+bool scanout_draw(const uint8_t* screen, const uint8_t* colour_table, const std::string& hud_text, bool timeline,
+                  bool force);
+void scanout_present();
+void scanout_close();

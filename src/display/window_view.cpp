@@ -1,7 +1,9 @@
 // Where the picture goes in the window, and the names of screenshots.
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include "display/mode13h.h"
 #include "display/window.h"
 
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling) {
@@ -9,12 +11,21 @@ ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling) {
   const int H = window_h > 0 ? window_h : 1;
   ViewRect r{0, 0, 0, 0};
   if (integer_scaling) {
-    // m window lines per picture line; the 4:3 picture of 200*m lines is 800*m/3 wide.
-    int m = H / 200;
-    while (m >= 1 && (800 * m + 1) / 3 > W) --m;
-    if (m >= 1) {
-      r.w = (800 * m + 1) / 3;
-      r.h = 200 * m;
+    // Whole factors on both axes: the most picture lines that fit, and the column factor whose
+    // ratio to it is nearest 6/5 (square pixels to 3/2 allowed), the wider on a tie.
+    const int max_x = W / SCREEN_WIDTH, max_y = H / SCREEN_HEIGHT;
+    for (int fy = max_y; fy >= 1 && r.h == 0; --fy) {
+      double best = 0;
+      for (int fx = 1; fx <= max_x; ++fx) {
+        const double ratio = double(fy) / fx;
+        if (ratio < 1 || ratio > 1.5) continue;
+        const double error = std::fabs(std::log(ratio / 1.2));
+        if (r.w == 0 || error <= best + 1e-9) {
+          best = error;
+          r.w = SCREEN_WIDTH * fx;
+          r.h = SCREEN_HEIGHT * fy;
+        }
+      }
     }
   }
   if (r.h == 0) {

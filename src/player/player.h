@@ -9,11 +9,20 @@ struct PlayerOptions {
   int rate = 44100;                // mixing rate in Hz (libxmp mixes 4000..49170)
   int interpolation = 2;           // 0 nearest, 1 linear, 2 spline
   std::string audio_device;        // empty: the default device
+  int audio_buffer = 512;          // output buffer in sample frames, a power of two (real time only)
   bool no_sound = false;
   bool setup = false;              // run the interactive set-up
   std::string wav_path;            // headless: write the rendered music here
+  // --replay: drives the status and the sync commands on the virtual clock instead of the
+  // module (called at every advance of the clock, as the music is otherwise).
+  void (*replay_clock)(int64_t old_t, int64_t new_t) = nullptr;
+  bool for_video = false;          // headless: the music is also piped to a video capture
 };
 extern PlayerOptions player_options;
+
+inline constexpr int MIN_AUDIO_BUFFER = 128, MAX_AUDIO_BUFFER = 8192;
+// --audio-buffer FRAMES: a power of two within the range; false with a message otherwise.
+bool parse_audio_buffer(const std::string& text, int& frames, std::string& error);
 
 using SyncHandler = void (*)(int command, int position, int row);
 
@@ -53,3 +62,5 @@ int player_list_devices();
 // thread just before a row starting at start_sample raises its commands. Times: steady clock, ns.
 extern void (*player_output_probe)(int64_t first_sample, int frames, int rate, int64_t handover_ns);
 extern void (*player_row_probe)(int64_t start_sample, int64_t raise_ns);
+// The latency the real-time clock counts for the open output after a hand-over (0 without one).
+int64_t player_output_latency_ns();

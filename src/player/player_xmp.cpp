@@ -8,10 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <thread>
 
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
+#include "display/viewer.h"
+#include "player/module_file.h"
 #include "player/player_internal.h"
 #include "player/audio_tap.h"
 #include "player/wav_file.h"
@@ -19,6 +22,7 @@
 PlayerOptions player_options;
 void (*player_output_probe)(int64_t, int, int, int64_t) = nullptr;
 void (*player_row_probe)(int64_t, int64_t) = nullptr;
+bool player_mix_ahead = true;
 
 namespace {
 
@@ -29,6 +33,7 @@ State state = State::off;
 XmScan scan;
 std::string error_detail;
 std::string driver_name, device_name;
+bool mixing = false;   // the music is mixed (headless, or a device plays it)
 bool realtime_running = false;
 
 std::atomic<SyncHandler> handler{nullptr};
@@ -43,9 +48,16 @@ struct LastTick {
   int frame = 0, speed = 0, position = 0, pattern = 0, row = 0;
 } last;
 
-// Headless.
+// On the virtual clock (headless, or a window run fast-forwarding).
 int64_t t_start = 0;
 bool wav_failed = false;
+bool virtual_running = false;
+int64_t wav_origin_sample = 0;            // the WAV starts at this stream sample
+std::vector<int16_t> last_tick_samples;   // the tick rendered last while fast-forwarding
+int64_t last_tick_start = 0;
+
+bool on_virtual_clock() { return headless || fast_forward_active(); }
+int64_t taken = 0;                         // sample frames the virtual clock has taken so far
 
 constexpr int MIN_RATE = 4000, MAX_RATE = 49170;   // what libxmp mixes
 
@@ -55,8 +67,142 @@ bool next_tick_starts_row() {
   return last.frame + 1 >= last.speed * (1 + delay);
 }
 
-void store_status(int position, int row) {
-  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
+// --- Mixing ahead (headless) ---
+// A helper thread renders the ticks of the current row while the frame work goes on; the
+// virtual clock then takes them in order. Only a row's first tick can be moved by a position
+// jump the flow asks for, so the helper stops before every tick that may start a row and the
+// clock's own thread renders that one, when it is due, exactly as without the helper. The
+// clock also renders a tick itself when the helper has not woken up yet to do it, taking the
+// work back instead of waiting. Whoever renders owns the libxmp context, `last` and
+// `rendered`: the helper from the moment it starts (handed -> running) until it stops
+// (running -> parked), the clock's thread otherwise.
+// Everything is in static storage with trivial destruction (the slots are never freed), so
+// the detached helper touches nothing destroyed at exit.
+struct AheadSlot {
+  std::vector<int16_t> samples;
+  Tick tick;
+};
+enum AheadState : int { PARKED, HANDED, RUNNING };
+constexpr uint32_t AHEAD_SLOTS = 16;
+AheadSlot* ahead_slots = nullptr;
+bool ahead_on = false;                     // the clock takes its ticks through the helper
+bool ahead_started = false;                // the helper thread runs (it is never stopped)
+uint32_t ahead_taken = 0;                  // ticks the clock has taken from the slots
+bool slot_taken = false;                   // the tick take_tick returned last is in a slot
+std::atomic<int> ahead_state{PARKED};
+std::atomic<uint32_t> ahead_produced{0};   // ticks the helper has put into the slots
+std::atomic<uint32_t> ahead_released{0};   // slots the clock is done with
+std::atomic<bool> ahead_stop{false};
+std::atomic<uint32_t> to_helper{0}, to_clock{0};   // wake-up counters of each side
+std::vector<int16_t> own_samples;          // a tick the clock rendered, out of libxmp's buffer
+
+void wake(std::atomic<uint32_t>& side) {
+  side.fetch_add(1, std::memory_order_release);
+  side.notify_one();
+}
+
+void mix_ahead() {
+  for (;;) {
+    ahead_state.wait(PARKED, std::memory_order_acquire);
+    int handed = HANDED;
+    if (!ahead_state.compare_exchange_strong(handed, RUNNING, std::memory_order_acquire)) continue;
+    for (;;) {
+      const uint32_t signal = to_helper.load(std::memory_order_acquire);
+      if (ahead_stop.load(std::memory_order_acquire) || next_tick_starts_row()) break;
+      const uint32_t produced = ahead_produced.load(std::memory_order_relaxed);
+      if (produced - ahead_released.load(std::memory_order_acquire) == AHEAD_SLOTS) {
+        to_helper.wait(signal, std::memory_order_acquire);
+        continue;
+      }
+      const Tick tick = render_tick();
+      AheadSlot& slot = ahead_slots[produced % AHEAD_SLOTS];
+      slot.samples.assign(tick.samples, tick.samples + 2 * tick.frames);
+      slot.tick = tick;
+      slot.tick.samples = slot.samples.data();
+      ahead_produced.store(produced + 1, std::memory_order_release);
+      wake(to_clock);
+    }
+    ahead_state.store(PARKED, std::memory_order_release);
+    wake(to_clock);
+  }
+}
+
+// Starts mixing ahead for a playback that begins (the helper thread once). Without a second
+// core, or when no thread can be started, the clock renders every tick itself.
+void start_mixing_ahead() {
+  ahead_on = false;
+  if (!player_mix_ahead || std::thread::hardware_concurrency() < 2) return;
+  if (!ahead_started) {
+    try {
+      ahead_slots = new AheadSlot[AHEAD_SLOTS];
+      std::thread(mix_ahead).detach();
+    } catch (const std::exception&) {
+      return;
+    }
+    ahead_started = true;
+  }
+  ahead_taken = 0;
+  slot_taken = false;
+  ahead_produced.store(0);
+  ahead_released.store(0);
+  ahead_on = true;
+}
+
+// Takes the context back from the helper: the clock's thread owns it when this returns.
+void park_helper() {
+  int handed = HANDED;
+  if (ahead_state.compare_exchange_strong(handed, PARKED, std::memory_order_acquire)) return;
+  if (handed == PARKED) return;
+  ahead_stop.store(true, std::memory_order_release);
+  wake(to_helper);
+  for (;;) {
+    const uint32_t signal = to_clock.load(std::memory_order_acquire);
+    if (ahead_state.load(std::memory_order_acquire) == PARKED) break;
+    to_clock.wait(signal, std::memory_order_acquire);
+  }
+  ahead_stop.store(false, std::memory_order_relaxed);
+}
+
+void stop_mixing_ahead() {
+  if (!ahead_on) return;
+  ahead_on = false;
+  park_helper();
+}
+
+// The next tick of the virtual clock: the helper's next one, or one rendered here when the
+// helper has stopped before a tick that may start a row, or has not started yet; the helper
+// is then handed the rest of the row. Its samples stay valid until release_tick.
+Tick take_tick() {
+  if (!ahead_on) return render_tick();
+  for (;;) {
+    const uint32_t signal = to_clock.load(std::memory_order_acquire);
+    // The state first: once it reads parked, every tick the helper produced is visible.
+    int state = ahead_state.load(std::memory_order_acquire);
+    if (ahead_produced.load(std::memory_order_acquire) != ahead_taken) {
+      slot_taken = true;
+      return ahead_slots[ahead_taken % AHEAD_SLOTS].tick;
+    }
+    if (state == HANDED && ahead_state.compare_exchange_strong(state, PARKED, std::memory_order_acquire))
+      state = PARKED;
+    if (state == PARKED) {
+      Tick tick = render_tick();
+      own_samples.assign(tick.samples, tick.samples + 2 * tick.frames);
+      tick.samples = own_samples.data();
+      if (!next_tick_starts_row()) {
+        ahead_state.store(HANDED, std::memory_order_release);
+        ahead_state.notify_one();
+      }
+      return tick;
+    }
+    to_clock.wait(signal, std::memory_order_acquire);
+  }
+}
+
+void release_tick() {
+  if (!slot_taken) return;
+  slot_taken = false;
+  ahead_released.store(++ahead_taken, std::memory_order_release);
+  wake(to_helper);
 }
 
 // How far the song has come: the order position and the row within its pattern, against the
@@ -73,22 +219,57 @@ double song_progress() {
   return (double(position) + within) / scan.song_length;
 }
 
+// The music written from the start point on: the WAV and the capture's music tap, in clock order.
+void output_samples(const int16_t* samples, int frames) {
+  wav_append(samples, frames);
+  audio_tap_add(samples, frames);
+}
+
 // The music hook of the virtual clock: renders every tick that has started by new_t and raises
 // the rows among them, each after the keys due by its start.
 void advance_music(int64_t, int64_t new_t) {
   const int64_t t = new_t - t_start;
-  while (quanta_reached_sample(t, rendered, rate)) {
-    const Tick tick = render_tick();
-    wav_append(tick.samples, tick.frames);
-    audio_tap_add(tick.samples, tick.frames);
+  while (quanta_reached_sample(t, taken, rate)) {
+    const Tick tick = take_tick();
+    if (fast_forward_active()) {
+      last_tick_samples.assign(tick.samples, tick.samples + 2 * size_t(tick.frames));
+      last_tick_start = tick.start_sample;
+    } else {
+      output_samples(tick.samples, tick.frames);
+    }
+    release_tick();
+    taken += tick.frames;
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
-  audio_tap_release(samples_before_quanta(t, rate));
+  // The WAV and the capture's music start at the same sample and end at the same one.
+  audio_tap_release(samples_before_quanta(t, rate) - wav_origin_sample);
 }
 
 void finish_wav() {
   if (!wav_active()) return;
-  if (!wav_finish(samples_before_quanta(vclock_now() - t_start, rate))) wav_failed = true;
+  if (!wav_finish(samples_before_quanta(vclock_now() - t_start, rate) - wav_origin_sample)) wav_failed = true;
+}
+
+// The end of a fast-forward: the output starts at the first sample at or after the virtual time
+// reached, the rest of the tick rendered last. Headless that is the WAV; in a window the
+// real-time clocks take over from there.
+void go_live() {
+  if (!virtual_running) return;
+  wav_origin_sample = samples_before_quanta(vclock_now() - t_start, rate);
+  std::vector<int16_t> rest;
+  const int64_t skip = wav_origin_sample - last_tick_start;
+  if (skip >= 0 && 2 * skip < int64_t(last_tick_samples.size()))
+    rest.assign(last_tick_samples.begin() + 2 * skip, last_tick_samples.end());
+  last_tick_samples.clear();
+  if (headless) {
+    output_samples(rest.data(), int(rest.size() / 2));
+    return;
+  }
+  vclock_music_hook = nullptr;
+  vclock_music_progress = nullptr;
+  virtual_running = false;
+  realtime_start(wav_origin_sample, rest);
+  realtime_running = true;
 }
 
 // At the program's end: a WAV that playback did not complete is discarded, a failed one turns
@@ -99,18 +280,6 @@ int on_program_end(int status) {
     else wav_discard();
   }
   return wav_failed ? 255 : status;
-}
-
-const char* error_text(int code) {
-  switch (code) {
-    case PLAYER_ERROR_FILE: return "cannot read the module";
-    case PLAYER_ERROR_FORMAT: return "not a valid XM module";
-    case PLAYER_ERROR_LOAD: return "cannot load the module";
-    case PLAYER_ERROR_RATE: return "unsupported mixing rate";
-    case PLAYER_ERROR_START: return "cannot start playback";
-    case PLAYER_ERROR_STATE: return "the player is not playing";
-    default: return "unknown error";
-  }
 }
 
 int fail(int code, const std::string& detail) {
@@ -167,6 +336,12 @@ Tick render_tick() {
 int64_t next_tick_sample() { return rendered; }
 int mixing_rate() { return rate; }
 
+void store_status(int position, int row) {
+  status_word.store(uint32_t(position & 0xffff) << 16 | uint32_t(row & 0xffff));
+}
+
+SyncHandler sync_handler() { return handler.load(); }
+
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only) {
   if (!commands_only) {
     vclock_inject_keys_by_sample(start_sample, rate);
@@ -200,39 +375,37 @@ void player_init() {
     error_detail = "out of memory";
     player_fatal(PLAYER_ERROR_START);
   }
+  player_go_live = go_live;
   if (headless) {
-    driver_name = "retrace virtual clock";
-    device_name = player_options.wav_path.empty() ? "rendered in memory" : "rendered to " + player_options.wav_path;
+    driver_name = "virtual clock";
+    mixing = true;
+    if (player_options.wav_path.empty())
+      device_name = player_options.for_video ? "no sound device, rendered for the video"
+                                             : "no sound device, rendered in memory";
+    else device_name = "no sound device, rendered to " + player_options.wav_path;
   } else {
     std::string warning;
-    if (!realtime_open(driver_name, device_name, warning))
-      console_print_error("retrace: " + warning + ": playing silently on the system clock\n");
+    mixing = realtime_open(driver_name, device_name, warning);
+    if (!mixing)
+      console_error(warning + ": playing silently on the system clock");
   }
   state = State::initialised;
 }
 
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma) {
+  static const char* const interpolation[] = {"nearest", "linear", "spline"};
   driver = driver_name;
+  if (mixing)
+    driver += ", " + std::to_string(rate) + " Hz, " + interpolation[std::clamp(player_options.interpolation, 0, 2)] +
+              " interpolation";
   card = device_name;
   port = irq = dma = 0;
 }
 
 int player_load(const char* path) {
   if (state == State::off || !context) return fail(PLAYER_ERROR_STATE, "the player is not initialised");
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return fail(PLAYER_ERROR_FILE, std::string("cannot open \"") + path + "\": " + std::strerror(errno));
-  std::vector<uint8_t> bytes;
-  uint8_t chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
-  const bool read_failed = std::ferror(in) != 0;
-  const int read_errno = errno;
-  std::fclose(in);
-  if (read_failed)
-    return fail(PLAYER_ERROR_FILE, std::string("cannot read \"") + path + "\": " + std::strerror(read_errno));
-  std::string error;
-  if (!xm_scan(bytes.data(), bytes.size(), scan, error))
-    return fail(PLAYER_ERROR_FORMAT, std::string("\"") + path + "\": " + error);
+  std::string detail;
+  if (const int error = read_module(path, scan, detail); error != PLAYER_OK) return fail(error, detail);
   if (state == State::loaded) xmp_release_module(context);
   const int result = xmp_load_module_from_memory(context, scan.silenced.data(), long(scan.silenced.size()));
   if (result != 0) {
@@ -258,13 +431,17 @@ void player_play() {
   static const int interpolation[] = {XMP_INTERP_NEAREST, XMP_INTERP_LINEAR, XMP_INTERP_SPLINE};
   xmp_set_player(context, XMP_PLAYER_INTERP, interpolation[std::clamp(player_options.interpolation, 0, 2)]);
   rendered = 0;
+  taken = 0;
   audio_tap_reset();
   wav_failed = false;
   last = LastTick{};
   pending_jump.store(-1);
   store_status(0, 0);
   state = State::playing;
-  if (headless) {
+  wav_origin_sample = 0;
+  last_tick_samples.clear();
+  if (on_virtual_clock()) {
+    virtual_running = true;
     t_start = vclock_now();
     if (!player_options.wav_path.empty()) {
       if (!wav_open(player_options.wav_path, rate)) {
@@ -273,11 +450,16 @@ void player_play() {
       }
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
-    vclock_music_hook = advance_music;
+    vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
+    // Mixing ahead only headless: a window's fast-forward hands libxmp to the audio thread when it
+    // goes live, which must find it at the tick the virtual clock took last.
+    if (!player_options.replay_clock && headless) start_mixing_ahead();
     vclock_music_progress = song_progress;
   } else {
     realtime_start();
     realtime_running = true;
+    // The retrace clock counts the music's time from here.
+    if (retrace_go_live) retrace_go_live(0);
   }
 }
 
@@ -292,7 +474,7 @@ void player_set_position(int position) {
 
 int player_status(int& position, int& row) {
   if (state != State::playing) return fail(PLAYER_ERROR_STATE, "the status was asked while nothing plays");
-  if (headless) vclock_advance(vclock_now() + 1);
+  if (virtual_running) vclock_advance(vclock_now() + 1);
   const uint32_t word = status_word.load();
   position = int(word >> 16);
   row = int(word & 0xffff);
@@ -301,7 +483,9 @@ int player_status(int& position, int& row) {
 
 void player_stop() {
   if (state != State::playing) return;
-  if (headless) {
+  if (virtual_running) {
+    virtual_running = false;
+    stop_mixing_ahead();
     vclock_music_hook = nullptr;
     vclock_music_progress = nullptr;
     finish_wav();
@@ -332,7 +516,7 @@ void player_close() {
 }
 
 void player_fatal(int code) {
-  std::string text = std::string("retrace: music player: ") + error_text(code);
+  std::string text = std::string("retrace: music player: ") + player_error_text(code);
   if (!error_detail.empty()) text += ": " + error_detail;
   wav_discard();
   player_close();

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "display/console.h"
 #include "display/steady_time.h"
 #include "player/player_internal.h"
 
@@ -41,14 +42,14 @@ std::vector<std::string> audio_list_devices() {
   return names;
 }
 
-bool audio_open(const std::string& device, int rate, std::string& driver, std::string& device_name,
+bool audio_open(const std::string& device, int rate, int frames, std::string& driver, std::string& device_name,
                 int64_t& latency_ns, std::string& error) {
   if (!init_audio(error)) return false;
   SDL_AudioSpec want{}, have{};
   want.freq = rate;
   want.format = AUDIO_S16SYS;
   want.channels = 2;
-  want.samples = 512;   // about 12 ms at 44100 Hz: small steps keep the timeline fine-grained
+  want.samples = Uint16(frames);   // 512: about 12 ms at 44100 Hz, small steps keep the timeline fine-grained
   want.callback = pull;
   device_id = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &want, &have, 0);
   if (device_id == 0) {
@@ -91,7 +92,7 @@ void audio_close() {
 int player_list_devices() {
   std::string error;
   if (!init_audio(error)) {
-    std::fprintf(stderr, "retrace: no audio output: %s\n", error.c_str());
+    console_error("no audio output: " + error);
     return 1;
   }
   const std::vector<std::string> names = audio_list_devices();

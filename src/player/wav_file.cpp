@@ -1,3 +1,4 @@
+#include "display/console.h"
 #include "player/wav_file.h"
 
 #include <unistd.h>
@@ -71,7 +72,7 @@ bool wav_finish(int64_t frames) {
   ok = ok && std::rename(temp_path.c_str(), final_path.c_str()) == 0;
   if (!ok) {
     std::remove(temp_path.c_str());
-    std::fprintf(stderr, "retrace: cannot write the music to \"%s\"\n", final_path.c_str());
+    console_error("cannot write the music to \"" + final_path + "\"");
   }
   return ok;
 }

@@ -1,9 +1,13 @@
 // Back-face selection and the depth ordering of the selected faces.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "render3d/render.h"
+#include "render3d/thread_pool.h"
 
+// Selection stays on one thread: it reads the vertices projection has just written on this
+// one, and sharing it out cost more in moving them between cores than it saved (measured).
 void select_faces(Object3D& object) {
   object.draw_count = 0;
   for (int32_t f = 0; f < object.face_count; ++f) {
@@ -35,26 +39,55 @@ struct Keyed {
 };
 Keyed keyed[MAX_FACES];
 
+// One partition step of the quicksort on keyed[lo..hi]: the left part is lo .. j, the right
+// part i .. hi (either may be empty).
+inline void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
+  i = lo;
+  j = hi;
+  const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
+  while (i <= j) {
+    while (keyed[i].key < pivot) ++i;
+    while (keyed[j].key > pivot) --j;
+    if (i <= j) {
+      std::swap(keyed[i], keyed[j]);
+      ++i;
+      --j;
+    }
+  }
+}
+
 // Hoare quicksort of keyed[lo..hi] by key; recursion into the left part only, the right part
 // loops.  The exchanges decide the final order of equal keys.
 void sort_range(int32_t lo, int32_t hi) {
   for (;;) {
-    int32_t i = lo;
-    int32_t j = hi;
-    const int32_t pivot = keyed[lo + (hi - lo) / 2].key;
-    while (i <= j) {
-      while (keyed[i].key < pivot) ++i;
-      while (keyed[j].key > pivot) --j;
-      if (i <= j) {
-        std::swap(keyed[i], keyed[j]);
-        ++i;
-        --j;
-      }
-    }
+    int32_t i, j;
+    partition(lo, hi, i, j);
     if (lo < j) sort_range(lo, j);
     if (i >= hi) return;
     lo = i;
   }
+}
+
+// Ranges left to sort after the first partitions; disjoint, so they sort independently and in
+// any order to exactly the result of one recursive pass.
+struct Range {
+  int32_t lo, hi;
+};
+constexpr int SPLIT_DEPTH = 4;
+constexpr int32_t MIN_SPLIT = 256;  // smaller ranges are not split further
+constexpr int32_t MIN_PARALLEL_SORT = 1024;
+Range pending[1 << SPLIT_DEPTH];
+int pending_count = 0;
+
+void split_range(int32_t lo, int32_t hi, int depth) {
+  if (depth == 0 || hi - lo < MIN_SPLIT) {
+    pending[pending_count++] = {lo, hi};
+    return;
+  }
+  int32_t i, j;
+  partition(lo, hi, i, j);
+  if (lo < j) split_range(lo, j, depth - 1);
+  if (i < hi) split_range(i, hi, depth - 1);
 }
 
 }  // namespace
@@ -63,6 +96,18 @@ void sort_faces(Object3D& object) {
   const int32_t n = object.draw_count;
   if (n <= 1) return;
   for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
-  sort_range(0, n - 1);
+  const int threads = pool_threads();
+  if (threads == 1 || n < MIN_PARALLEL_SORT) {
+    sort_range(0, n - 1);
+  } else {
+    pending_count = 0;
+    int depth = 1;
+    while ((1 << depth) < 2 * threads && depth < SPLIT_DEPTH) ++depth;
+    split_range(0, n - 1, depth);
+    // Largest first, so that the last ones to finish are small.
+    std::sort(pending, pending + pending_count,
+              [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
+    pool_for(pending_count, [](int32_t r) { sort_range(pending[r].lo, pending[r].hi); });
+  }
   for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
 }

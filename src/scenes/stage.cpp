@@ -6,8 +6,10 @@
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/trace.h"
+#include "display/viewer.h"
 #include "display/window.h"
 #include "player/player.h"
+#include "scenes/play_range.h"
 
 uint8_t* pic_f1;
 uint8_t* scratch_frame;
@@ -154,14 +156,17 @@ void free_buffers() {
 }
 
 void update_music_status() {
-  check_close_request();
+  viewer_checkpoint();
   int position = 0, row = 0;
   const int error = player_status(position, row);
   if (error != 0) player_fatal(error);
   music_position = position;
   music_row = row;
+  // The start point's own status line is the first line written; the end point's the last.
+  follow_play_start(position, row);
   trace_line("S %d %d", position, row);
   hud_set_status(position, row);
+  follow_play_end(position, row);
 }
 
 void set_music_position(int position) {

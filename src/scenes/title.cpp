@@ -6,6 +6,7 @@
 #include "effects/palette_fx.h"
 #include "effects/saturate.h"
 #include "effects/zoom.h"
+#include "display/running_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"
@@ -106,7 +107,9 @@ void scene_01() {
     int32_t jump = QUIT_JUMP;
     if (quit_request.compare_exchange_strong(jump, QUIT_NONE, std::memory_order_relaxed)) {
       set_music_position(15);
+      current_scene.store(16, std::memory_order_relaxed);   // what is on screen now
       scene_16();
+      current_scene.store(1, std::memory_order_relaxed);
     }
   }
   update_music_status();

@@ -1,5 +1,6 @@
 // Running the built program in a folder of its own, for the end-to-end tests.
 #pragma once
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -26,6 +27,18 @@ inline std::string read_file(const fs::path& p) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Whether the built-in content is there to run on.
+inline bool have_content() { return fs::exists(data + "/vastel.dat") && fs::exists(data + "/vastsong.xm"); }
+
+// An empty folder for the running test: build/test-files/PREFIX + the test's name.
+inline fs::path fresh_test_folder(const std::string& prefix) {
+  const fs::path dir = fs::path(bin) / "test-files" /
+                       (prefix + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
 }
 
 // Exit status of a shell command, -1 if it did not exit.

@@ -199,7 +199,7 @@ TEST_F(Capture, BadCaptureValuesAreClearErrors) {
 TEST_F(Capture, MissingFfmpegIsAClearErrorBeforeTheRun) {
   const int rc = status_of("cd '" + dir.string() + "' && PATH=/nonexistent '" + bin +
                            "/retrace' --headless --data '" + data + "' --video x.mkv 2>err.txt");
-  EXPECT_NE(rc, 0);
+  EXPECT_EQ(rc, 1);   // a platform failure before the start
   EXPECT_NE(read_file(dir / "err.txt").find("ffmpeg"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "x.mkv"));
 }

@@ -24,12 +24,8 @@ class Faults : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
-    if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
-      GTEST_SKIP() << "no built-in content in " << data;
-    dir = fs::path(RETRACE_BINARY_DIR) / "test-files" /
-          ("retrace_faults_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    if (!have_content()) GTEST_SKIP() << "no built-in content in " << data;
+    dir = fresh_test_folder("retrace_faults_");
   }
   void copy_content() {
     fs::copy_file(data + "/vastsong.xm", dir / "vastsong.xm", fs::copy_options::overwrite_existing);
@@ -49,7 +45,9 @@ TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
   EXPECT_EQ(r.err, "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "
                    "No such file or directory\n"
                    "retrace: vastsong.xm and vastel.dat were looked for in the current folder, "
-                   "/nonexistent/retrace\n");
+                   "/nonexistent/retrace\n"
+                   "retrace: run from build/data, pass --data DIR, or make the built-in content with "
+                   "`retrace-tool assets DIR`\n");
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 

@@ -59,10 +59,14 @@ TEST(Letterbox, FitsA43PictureCentred) {
       {1920, 1080, false, {240, 0, 1440, 1080}},
       {1000, 700, false, {33, 0, 933, 700}},     // 933.3 wide
       {801, 1001, false, {0, 200, 801, 601}},    // 600.75 high
-      {960, 720, true, {80, 60, 800, 600}},      // 3 lines per picture line
-      {1920, 1080, true, {293, 40, 1333, 1000}},
-      {700, 1080, true, {83, 340, 533, 400}},    // the width limits it to 2 lines
-      {300, 199, true, {17, 0, 265, 199}},       // under 200 lines: the plain fit
+      // Whole factors on both axes, their ratio nearest 6/5 that fits.
+      {960, 720, true, {0, 60, 960, 600}},       // 3x3 (3x2 would be 3/2)
+      {800, 600, true, {80, 0, 640, 600}},       // 2x3: the most lines; 2x2 is no nearer 6/5
+      {1920, 1080, true, {320, 40, 1280, 1000}}, // 4x5
+      {1600, 1200, true, {0, 0, 1600, 1200}},    // 5x6: exactly 4:3
+      {3840, 2160, true, {640, 80, 2560, 2000}}, // 8x10
+      {700, 1080, true, {30, 240, 640, 600}},    // the width limits it to 2x3
+      {300, 199, true, {17, 0, 265, 199}},       // under 320x200: the plain fit
       {0, 0, false, {0, 0, 1, 1}},
   };
   for (const Case& c : cases) {
@@ -80,12 +84,16 @@ TEST(Letterbox, EveryWindowSizeGetsAnInsideCentred43Rectangle) {
       for (int w = 1; w < 1900; w += 13) {
         const ViewRect r = letterbox_rect(w, h, integer);
         ASSERT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= w && r.y + r.h <= h) << w << "x" << h;
-        ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 3) << w << "x" << h;   // 4:3 to the pixel
+        if (integer && h >= 200 && w >= 320) {
+          ASSERT_TRUE(r.w % 320 == 0 && r.h % 200 == 0) << w << "x" << h;
+          const int fx = r.w / 320, fy = r.h / 200;
+          ASSERT_TRUE(fy >= fx && 2 * fy <= 3 * fx) << w << "x" << h;
+          ASSERT_TRUE(fy == h / 200 || fy + 1 > 3 * (w / 320) / 2) << w << "x" << h;
+        } else {
+          ASSERT_LE(std::abs(r.w * 3 - r.h * 4), 3) << w << "x" << h;   // 4:3 to the pixel
+        }
         ASSERT_LE(std::abs((w - r.w) - 2 * r.x), 1) << w << "x" << h;
         ASSERT_LE(std::abs((h - r.h) - 2 * r.y), 1) << w << "x" << h;
-        if (integer && h >= 200 && w >= 267) {
-          ASSERT_EQ(r.h % 200, 0) << w << "x" << h;
-        }
         if (!integer) {
           ASSERT_TRUE(r.w == w || r.h == h) << w << "x" << h;   // fills one side
         }

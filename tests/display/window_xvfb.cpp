@@ -16,79 +16,19 @@
 #include <string>
 #include <vector>
 
+#include "display/av_offset.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/vga.h"
+#include "display/steady_time.h"
+#include "display/viewer.h"
 #include "display/window.h"
+#include "display/window_internal.h"
+#include "support/xvfb.h"
 
 extern char** environ;
 
 namespace {
-
-// The X server the tests share; a death test's child process finds it in the environment.
-constexpr const char* DISPLAY_VARIABLE = "RETRACE_TEST_XVFB_DISPLAY";
-pid_t xvfb_pid = -1;
-
-void stop_xvfb() {
-  if (xvfb_pid > 0) {
-    kill(xvfb_pid, SIGTERM);
-    waitpid(xvfb_pid, nullptr, 0);
-    xvfb_pid = -1;
-  }
-}
-
-// Starts Xvfb on a display it chooses itself (-displayfd); empty when that fails.
-std::string start_xvfb() {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  const std::string fd = std::to_string(fds[1]);
-  const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const int rc = posix_spawnp(&xvfb_pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  if (rc == 0) {
-    pollfd p{fds[0], POLLIN, 0};
-    char buf[32];
-    while (poll(&p, 1, 10000) > 0) {
-      const ssize_t n = read(fds[0], buf, sizeof buf);
-      if (n <= 0) break;
-      number.append(buf, size_t(n));
-      if (number.find('\n') != std::string::npos) break;
-    }
-  } else {
-    xvfb_pid = -1;
-  }
-  close(fds[0]);
-  while (!number.empty() && (number.back() == '\n' || number.back() == ' ')) number.pop_back();
-  if (number.empty()) {
-    stop_xvfb();
-    return "";
-  }
-  std::atexit(stop_xvfb);
-  return ":" + number;
-}
-
-bool have_x_server() {
-  static int state = 0;   // 0 unknown, 1 yes, 2 no
-  if (state == 0) {
-    std::string display;
-    if (const char* d = std::getenv(DISPLAY_VARIABLE)) display = d;
-    if (display.empty()) display = start_xvfb();
-    if (!display.empty()) {
-      setenv(DISPLAY_VARIABLE, display.c_str(), 1);
-      setenv("DISPLAY", display.c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-    }
-    state = display.empty() ? 2 : 1;
-  }
-  return state == 1;
-}
 
 struct Rgb {
   int r, g, b;
@@ -172,10 +112,12 @@ TEST_F(WindowTest, BorderAndIntegerScaling) {
   render();
   ASSERT_EQ(width, 640);
   ASSERT_EQ(height, 480);
-  // Two window lines per picture line: 533x400 at (53, 40); the border is colour 0 (green).
-  const Rgb green{0, 255, 0}, red{255, 0, 0}, top{40, 80, 121};
-  EXPECT_EQ(pixel(52, 240), green);
-  EXPECT_EQ(pixel(53, 240), red);
+  // Two window pixels per picture pixel on both axes: 640x400 at (0, 40); the border is
+  // colour 0 (green).
+  const Rgb green{0, 255, 0}, red{255, 0, 0}, blue{0, 129, 255}, top{40, 80, 121};
+  EXPECT_EQ(pixel(0, 240), red);
+  EXPECT_EQ(pixel(319, 240), red);
+  EXPECT_EQ(pixel(320, 240), blue);
   EXPECT_EQ(pixel(100, 39), green);
   EXPECT_EQ(pixel(100, 40), top);
   EXPECT_EQ(pixel(100, 41), top);
@@ -203,14 +145,40 @@ void push_sdl_text(const char* text) {
 void keys_flow() {
   wait_vertical_retrace();
   push_sdl_key(SDLK_F1);       // the window's own key: not passed on
+  // Pause, resume, mute and unmute: neither the keys nor their text reach the queue.
+  for (int twice = 0; twice < 2; ++twice) {
+    push_sdl_key(SDLK_SPACE);
+    push_sdl_text(" ");
+    push_sdl_key(SDLK_m);
+    push_sdl_text("m");
+  }
+  // Volume: down, down, up (100, 90, 80, 90); the keys that type keep their text too.
+  push_sdl_key(SDLK_DOWN);
+  push_sdl_key(SDLK_MINUS);
+  push_sdl_text("-");
+  push_sdl_key(SDLK_UP);
   push_sdl_key(SDLK_ESCAPE);
   push_sdl_text("1");
-  push_sdl_key(SDLK_UP);
-  const int expected[] = {27, 49, 0, 0x48};
+  push_sdl_key(SDLK_F2);
+  const int expected[] = {27, 49, 0, 0x3C};
   for (int code : expected)
     if (read_key() != code) end_program(1);
   for (int i = 0; i < 5; ++i) wait_vertical_retrace();
+  if (viewer_volume() != 90 || viewer_muted() || viewer_paused()) end_program(3);
   end_program(key_pressed() ? 2 : 7);
+}
+
+// [ and ] step the picture offset and never reach the key queue; the offset shows for 2 s.
+void offset_keys_flow() {
+  wait_vertical_retrace();
+  push_sdl_text("[");
+  push_sdl_text("]]x");
+  if (read_key() != 'x') end_program(1);
+  if (av_offset_ms() != AV_OFFSET_STEP_MS) end_program(2);
+  const int64_t now = steady_now_ns();
+  if (hud_text(false, 0, now) != "AV OFFSET +5 MS") end_program(3);
+  if (!hud_text(false, 0, now + 2100000000).empty()) end_program(4);
+  end_program(key_pressed() ? 5 : 9);
 }
 
 int shut_down(int) { end_program(255); }
@@ -272,6 +240,10 @@ class RunWindowTest : public WindowTest {
 TEST_F(RunWindowTest, TheProgramEndsWithTheFlowsStatus) {
   EXPECT_EXIT(run_window(WindowOptions{}, keys_flow), ::testing::ExitedWithCode(7), "");
   EXPECT_EXIT(run_window(WindowOptions{}, returning_flow), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RunWindowTest, BracketsStepThePictureOffsetAndAreNotPassedOn) {
+  EXPECT_EXIT(run_window(WindowOptions{}, offset_keys_flow), ::testing::ExitedWithCode(9), "");
 }
 
 TEST_F(RunWindowTest, CtrlCAndClosingTheWindowRunTheCleanShutdown) {

@@ -66,11 +66,11 @@ TEST(BrightenPalette, TracesOneLinePerCall) {
 }
 
 // Another thread keeps uploading uniform palettes (every component v, v from `values`) while the
-// step runs. An upload that lands between two entries leaves the table as the last upload U on
-// entries 0..e-1 and brightened U on e..254 (entry 255, never touched, shows U). An upload that
-// lands between an entry's read and its write leaves that entry as brightened older palette,
-// which is neither U nor brightened U: none of the brightened values is in `values`.
-TEST(BrightenPalette, ConcurrentUploadsNeverSplitAnEntry) {
+// step runs. The step is one access sequence: the table afterwards is either the last upload U
+// (it landed after the step) or brightened U on entries 0..254 (it landed before), never a mix
+// of the two (an upload between two entries) and never a brightened older palette (an upload
+// between an entry's read and its write).
+TEST(BrightenPalette, ConcurrentUploadsLandBeforeOrAfterAWholeStep) {
   static constexpr uint8_t values[] = {0, 10, 20, 30, 40};
   std::atomic<bool> go{false}, quit{false};
   std::atomic<int> busy{0};
@@ -86,7 +86,6 @@ TEST(BrightenPalette, ConcurrentUploadsNeverSplitAnEntry) {
     }
   });
 
-  int interleaved = 0;  // steps with an upload between two of their entries
   int bad_steps = 0;
   for (int n = 0; n < 1000 && bad_steps == 0; ++n) {
     fill_palette(values[n % 5]);
@@ -98,23 +97,18 @@ TEST(BrightenPalette, ConcurrentUploadsNeverSplitAnEntry) {
     while (busy.load() != 0) {}  // no upload in flight any more
 
     const uint8_t u = entry(255).r;
-    const uint8_t bright_u = uint8_t(u + 4);
-    int e = 0;
-    while (e < 255 && entry(e) == (Rgb{u, u, u})) ++e;
-    const int boundary = e;
-    while (e < 255 && entry(e) == (Rgb{bright_u, bright_u, bright_u})) ++e;
-    if (e != 255) {
+    const Rgb plain{u, u, u}, bright{uint8_t(u + 4), uint8_t(u + 4), uint8_t(u + 4)};
+    const Rgb first = entry(0);
+    bool whole = first == plain || first == bright;
+    for (int e = 1; e < 255 && whole; ++e) whole = entry(e) == first;
+    if (!whole) {
       ++bad_steps;
-      ADD_FAILURE() << "step " << n << ": entry " << e << " is " << int(entry(e).r) << ", last upload " << int(u);
+      ADD_FAILURE() << "step " << n << ": entries differ from each other or from the last upload " << int(u);
     }
-    interleaved += boundary > 0 && boundary < 255;
   }
   quit.store(true);
   uploader.join();
   EXPECT_EQ(bad_steps, 0);
-  // The check only means something if uploads really landed inside steps.
-  EXPECT_GT(interleaved, 0);
-  RecordProperty("interleaved_steps", interleaved);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "display/keyboard.h"
 #include "display/trace.h"
 #include "display/vga.h"
+#include "player/player_internal.h"
 #include "song.h"
 
 namespace {
@@ -219,6 +220,44 @@ TEST_F(HeadlessPlayer, TwoRendersAreByteIdentical) {
   const std::string a = render(m, "det_a", 300), b = render(m, "det_b", 300);
   EXPECT_GT(a.size(), 44u);
   EXPECT_TRUE(a == b);
+}
+
+// Mixing ahead on a helper thread gives the same rows and samples as mixing every tick on the
+// clock's thread, with position jumps asked for at any moment of a row, one after another, and
+// to the position playing.
+TEST_F(HeadlessPlayer, MixingAheadGivesTheSameRowsAndSamples) {
+  xm::Module m = song::module(6, 8);
+  for (int p = 0; p < 6; ++p)
+    for (int r = 0; r < 8; r += 2) song::put_note(m, p, r, p % 4, uint8_t(40 + p + r));
+  m.patterns[2].at(3, 1).effect = 0x0f;   // speed 3 from here on
+  m.patterns[2].at(3, 1).param = 0x03;
+  m.patterns[4].at(5, 2).effect = 0x0e;   // pattern delay of 2 rows
+  m.patterns[4].at(5, 2).param = 0xe2;
+  for (int p = 0; p < 6; ++p)
+    for (int r = 0; r < 8; ++r) song::put_w(m, p, r, 0, p * 8 + r);
+  const std::string path = song::save(m, "ahead");
+  const std::string wav = (std::filesystem::path(path).parent_path() / "out.wav").string();
+  auto run = [&](bool ahead) {
+    player_mix_ahead = ahead;
+    raised.clear();
+    {
+      Session session(path, 44100, wav);
+      player_set_sync_handler(record);
+      for (int i = 1; i <= 900; ++i) {
+        wait_vertical_retrace();
+        if (i % 97 == 0 || i % 131 == 0 || i % 131 == 1) set_music_position(i % 6);
+      }
+    }
+    player_mix_ahead = true;
+    std::vector<std::pair<Raised, int64_t>> rows;
+    for (const Raised& r : raised) rows.push_back({r, r.t});
+    return std::make_pair(rows, song::read_file(wav));
+  };
+  const auto serial = run(false), ahead = run(true);
+  ASSERT_GT(serial.first.size(), 100u);
+  EXPECT_EQ(serial.first, ahead.first);
+  EXPECT_GT(serial.second.size(), 44u);
+  EXPECT_TRUE(serial.second == ahead.second);
 }
 
 std::string fatal_message_of(const std::string& path, int& status) {

@@ -4,24 +4,34 @@
 #include <functional>
 #include <sstream>
 
+#include "content/content.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "tool/pcx_file.h"
+#include "tool/png_file.h"
 #include "tool_test_support.h"
 
 namespace {
 
 std::vector<uint8_t> bytes_of(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A PCX picture of one colour.
+std::vector<uint8_t> pcx_of(int width, int height, uint8_t colour) {
+  IndexedImage image(width, height);
+  std::fill(image.pixels.begin(), image.pixels.end(), colour);
+  return encode_pcx(image);
+}
+
 TEST(Archive, PackListExtractRoundTripsByteForByte) {
   ScratchDir dir;
   std::filesystem::create_directories(dir / "in");
   const std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"long_way.pcx", bytes_of(std::string(3000, '\xC7') + "tail")},   // 12 characters, no NUL
-      {"texture.pcx", bytes_of("short")},
-      {"texture1.pcx", bytes_of("a longer name that starts like another")},
+      {"long_way.pcx", pcx_of(320, 200, 0xC7)},   // 12 characters, no NUL
+      {"texture.pcx", pcx_of(256, 256, 1)},
+      {"texture1.pcx", pcx_of(256, 256, 2)},     // a longer name that starts like another
       {"a.r3d", std::vector<uint8_t>(8, 0)},
-      {"empty.pcx", {}},
+      {"tiny.pcx", pcx_of(3, 2, 4)},             // a name the program does not read: its header's size
   };
   for (const auto& [name, data] : files) write_file_bytes(dir / ("in/" + name), data);
   write_file_bytes(dir / "order.txt", bytes_of("texture1.pcx\n\nlong_way.pcx\r\n"));
@@ -31,7 +41,7 @@ TEST(Archive, PackListExtractRoundTripsByteForByte) {
   const std::vector<DirectoryRecord> records = read_directory(archive);
   ASSERT_EQ(records.size(), files.size());
   // The order file first, the rest in name order.
-  const char* expected_order[] = {"texture1.pcx", "long_way.pcx", "a.r3d", "empty.pcx", "texture.pcx"};
+  const char* expected_order[] = {"texture1.pcx", "long_way.pcx", "a.r3d", "texture.pcx", "tiny.pcx"};
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].name, expected_order[i]);
   EXPECT_EQ(std::string(archive.begin() + 10, archive.begin() + 14), "0164");   // 14 + 5 * 30
   EXPECT_EQ(records[2].kind, ENTRY_KIND_OBJECT);
@@ -43,21 +53,21 @@ TEST(Archive, PackListExtractRoundTripsByteForByte) {
   std::string header, name;
   std::getline(lines, header);
   for (const DirectoryRecord& r : records) {
-    int kind;
+    std::string kind;
     uint32_t length, offset;
     ASSERT_TRUE(bool(lines >> name >> kind >> length >> offset)) << listing.str();
     EXPECT_EQ(name, r.name);
-    EXPECT_EQ(kind, r.kind);
+    EXPECT_EQ(kind, r.kind == ENTRY_KIND_OBJECT ? "object" : "picture");
     EXPECT_EQ(length, r.length);
     EXPECT_EQ(offset, r.offset);
   }
-  EXPECT_EQ(records[1].length, 3004u);
+  EXPECT_EQ(records[1].length, pcx_of(320, 200, 0xC7).size());
   EXPECT_EQ(records[1].offset, 164u + records[0].length);
 
   command_extract(dir / "out.dat", dir / "all", {});
   for (const auto& [name, data] : files) EXPECT_EQ(read_file_bytes(dir / ("all/" + name)), data) << name;
   command_extract(dir / "out.dat", dir / "one", {"texture.pcx"});
-  EXPECT_EQ(read_file_bytes(dir / "one/texture.pcx"), bytes_of("short"));
+  EXPECT_EQ(read_file_bytes(dir / "one/texture.pcx"), pcx_of(256, 256, 1));
   EXPECT_FALSE(std::filesystem::exists(dir / "one/texture1.pcx"));
   EXPECT_THROW(command_extract(dir / "out.dat", dir / "none", {"missing.pcx"}), ToolError);
 }
@@ -79,6 +89,52 @@ TEST(Archive, RefusesBadNamesAndKinds) {
   write_file_bytes(dir / "ok/a.pcx", bytes_of("x"));
   write_file_bytes(dir / "order.txt", bytes_of("b.pcx\n"));
   EXPECT_THROW(command_pack(dir / "ok", dir / "out.dat", dir / "order.txt"), ToolError);
+}
+
+// Extract then pack, with no --order: the order file extract writes keeps the entry order, so
+// the built-in archive comes back byte for byte although its order is not the names' order.
+TEST(Archive, ExtractThenPackGivesTheSameArchive) {
+  ScratchDir dir;
+  const std::vector<uint8_t> built_in = make_archive();
+  write_file_bytes(dir / "vastel.dat", built_in);
+  command_extract(dir / "vastel.dat", dir / "entries", {});
+  EXPECT_EQ(read_file_bytes(dir / "entries/order.txt").size() > 0, true);
+  command_pack(dir / "entries", dir / "again.dat", "");
+  EXPECT_TRUE(read_file_bytes(dir / "again.dat") == built_in);
+}
+
+TEST(Archive, PackRefusesPicturesThatAreNotWhatTheirNameNeeds) {
+  ScratchDir dir;
+  const std::vector<uint8_t> good = pcx_of(320, 81, 5);
+  IndexedImage small(8, 8);
+  write_png_indexed(dir / "p.png", small);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"title.pcx", read_file_bytes(dir / "p.png"), "title.pcx is a PNG picture, not a PCX one"},
+      {"title.pcx", bytes_of("short"), "title.pcx is not a 256-colour PCX picture"},
+      {"title.pcx", pcx_of(320, 80, 5), "title.pcx: its pixel data end after 25600 of the 25920 pixels"},
+      {"tausta.pcx", good, "tausta.pcx: its pixel data end after 25920 of the 64000 pixels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    std::filesystem::remove_all(dir / "in");
+    std::filesystem::create_directories(dir / "in");
+    write_file_bytes(dir / ("in/" + std::string(c.name)), c.data);
+    try {
+      command_pack(dir / "in", dir / "out.dat", "");
+      ADD_FAILURE() << "packed";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+  }
+  std::filesystem::remove(dir / "in/tausta.pcx");
+  write_file_bytes(dir / "in/title.pcx", good);
+  EXPECT_NO_THROW(command_pack(dir / "in", dir / "out.dat", ""));
 }
 
 TEST(Archive, DecimalFieldsAcceptSpacesAndZeros) {

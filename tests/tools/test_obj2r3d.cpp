@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 
+#include "content/content.h"
 #include "data/archive.h"
 #include "render3d/object_mesh.h"
 #include "render3d/object3d.h"
@@ -123,6 +126,42 @@ TEST(Obj2r3d, RefusesMeshesThatDoNotFit) {
   const Mesh ok = parse_obj("v 0 0 -32767\nv 32767 0 0\nv 0 32768 0\nv 1 1 1\nf -4 -3 -2 -1\n", ObjOptions{});
   EXPECT_EQ(ok.faces.size(), 2u);
   EXPECT_EQ(ok.vertices[2].y, -32768);
+}
+
+// Without --scale, a typical export (the cube of side 2) is fitted to the built-in moog's radius
+// and says so; a file with no vertices or no faces is an error, not an empty mesh.
+TEST(Obj2r3d, WithoutAScaleTheMeshIsFittedToTheMoog) {
+  ScratchDir dir;
+  write_file_bytes(dir / "cube.obj", std::vector<uint8_t>(CUBE_OBJ, CUBE_OBJ + std::strlen(CUBE_OBJ)));
+  std::ostringstream messages;
+  command_obj2r3d(dir / "cube.obj", dir / "cube.r3d", 0, messages);
+  const Mesh moog = make_meshes().front().mesh;
+  double moog_radius = 0;
+  for (const MeshVertex& v : moog.vertices) moog_radius = std::max(moog_radius, std::hypot(v.x, v.y, v.z));
+  const Mesh cube = decode_r3d(read_file_bytes(dir / "cube.r3d"));
+  for (const MeshVertex& v : cube.vertices) EXPECT_NEAR(std::hypot(v.x, v.y, v.z), moog_radius, 1.5);
+  std::ostringstream expected;
+  expected << dir / "cube.r3d" << ": 8 vertices, 12 faces, scaled by " << std::setprecision(6)
+           << std::round(moog_radius) / std::sqrt(3.0) << " to a radius of " << std::round(moog_radius) << "\n";
+  const std::string said = messages.str();   // after the texture coordinates' warning
+  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), expected.str().size())), expected.str());
+
+  const struct {
+    const char* obj;
+    const char* message;
+  } empty[] = {{"# nothing\n", "has no vertices"}, {"v 1 0 0\nv 0 1 0\nv 0 0 1\n", "has no faces"}};
+  for (const auto& c : empty) {
+    write_file_bytes(dir / "e.obj", std::vector<uint8_t>(c.obj, c.obj + std::strlen(c.obj)));
+    for (double scale : {0.0, 1.0}) {
+      try {
+        command_obj2r3d(dir / "e.obj", dir / "e.r3d", scale, messages);
+        ADD_FAILURE() << c.message;
+      } catch (const ToolError& e) {
+        EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      }
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "e.r3d"));
+  }
 }
 
 TEST(Obj2r3d, R3dDecodingIsBoundsChecked) {

@@ -1,6 +1,7 @@
 #include "tool/commands.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "content/content.h"
 #include "tool/archive_file.h"
 #include "tool/error.h"
 #include "tool/files.h"
@@ -33,14 +35,43 @@ std::vector<std::string> read_order_file(const std::string& path) {
   return names;
 }
 
+const char* kind_name(int kind) {
+  return kind == ENTRY_KIND_PICTURE ? "picture" : kind == ENTRY_KIND_OBJECT ? "object" : nullptr;
+}
+
+// The radius of the smallest sphere about the origin that holds every vertex.
+double radius_of(const std::vector<MeshVertex>& vertices) {
+  double r2 = 0;
+  for (const MeshVertex& v : vertices) r2 = std::max(r2, double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z);
+  return std::sqrt(r2);
+}
+
+// The same for an OBJ text's vertex lines, before any rounding.
+double obj_radius(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  double r2 = 0;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string tag;
+    double x, y, z;
+    if (words >> tag && tag == "v" && words >> x >> y >> z) r2 = std::max(r2, x * x + y * y + z * z);
+  }
+  return std::sqrt(r2);
+}
+
 }  // namespace
 
 void command_pack(const std::string& dir, const std::string& out, const std::string& order_file) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) throw ToolError(dir + " is not a folder");
+  // The order file extract writes is no entry; it gives the order when --order does not.
+  std::string order_path = order_file;
+  if (order_path.empty() && fs::is_regular_file(fs::path(dir) / ORDER_FILE_NAME, error))
+    order_path = (fs::path(dir) / ORDER_FILE_NAME).string();
   std::vector<std::string> found;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    if (!entry.is_regular_file()) continue;
+    if (!entry.is_regular_file() || entry.path().filename() == ORDER_FILE_NAME) continue;
     found.push_back(entry.path().filename().string());
   }
   std::sort(found.begin(), found.end());
@@ -49,12 +80,12 @@ void command_pack(const std::string& dir, const std::string& out, const std::str
     kind_for_name(name);
   }
   std::vector<std::string> order;
-  if (!order_file.empty()) {
+  if (!order_path.empty()) {
     std::set<std::string> seen;
-    for (const std::string& name : read_order_file(order_file)) {
+    for (const std::string& name : read_order_file(order_path)) {
       if (!std::binary_search(found.begin(), found.end(), name))
-        throw ToolError("\"" + name + "\" of " + order_file + " is not in " + dir);
-      if (!seen.insert(name).second) throw ToolError("\"" + name + "\" is named twice in " + order_file);
+        throw ToolError("\"" + name + "\" of " + order_path + " is not in " + dir);
+      if (!seen.insert(name).second) throw ToolError("\"" + name + "\" is named twice in " + order_path);
       order.push_back(name);
     }
     for (const std::string& name : found)
@@ -63,18 +94,22 @@ void command_pack(const std::string& dir, const std::string& out, const std::str
     order = found;
   }
   std::vector<ArchiveItem> items;
-  for (const std::string& name : order)
+  for (const std::string& name : order) {
     items.push_back({name, kind_for_name(name), read_file_bytes((fs::path(dir) / name).string())});
+    if (items.back().kind == ENTRY_KIND_PICTURE) check_pcx_entry(name, items.back().data);
+  }
   write_file_bytes(out, build_archive(items));
 }
 
 void command_list(const std::string& archive, std::ostream& out) {
   const std::vector<DirectoryRecord> records = read_directory(read_file_bytes(archive));
-  out << std::left << std::setw(14) << "name" << std::setw(6) << "kind" << std::right << std::setw(10)
+  out << std::left << std::setw(14) << "name" << std::setw(9) << "kind" << std::right << std::setw(10)
       << "length" << std::setw(10) << "offset" << '\n';
-  for (const DirectoryRecord& r : records)
-    out << std::left << std::setw(14) << r.name << std::setw(6) << r.kind << std::right << std::setw(10)
-        << r.length << std::setw(10) << r.offset << '\n';
+  for (const DirectoryRecord& r : records) {
+    const char* kind = kind_name(r.kind);
+    out << std::left << std::setw(14) << r.name << std::setw(9) << (kind ? std::string(kind) : "kind " + std::to_string(r.kind))
+        << std::right << std::setw(10) << r.length << std::setw(10) << r.offset << '\n';
+  }
 }
 
 void command_extract(const std::string& archive, const std::string& dir, const std::vector<std::string>& names) {
@@ -88,6 +123,7 @@ void command_extract(const std::string& archive, const std::string& dir, const s
   fs::create_directories(dir, error);
   if (!fs::is_directory(dir, error)) throw ToolError("cannot create the folder " + dir);
   std::set<std::string> written;
+  std::string order;
   for (const DirectoryRecord& r : records) {
     if (!names.empty() && std::find(names.begin(), names.end(), r.name) == names.end()) continue;
     if (!written.insert(r.name).second) continue;   // the program, too, sees only the first of a name
@@ -95,7 +131,9 @@ void command_extract(const std::string& archive, const std::string& dir, const s
         r.name.find('\\') != std::string::npos)
       throw ToolError("damaged archive: \"" + r.name + "\" is not a usable file name");
     write_file_bytes((fs::path(dir) / r.name).string(), entry_data(bytes, r));
+    order += r.name + "\n";
   }
+  write_file_bytes((fs::path(dir) / ORDER_FILE_NAME).string(), std::vector<uint8_t>(order.begin(), order.end()));
 }
 
 void command_pcx2png(const std::string& in, const std::string& out, int width, int height) {
@@ -133,9 +171,25 @@ void command_png2pcx(const std::string& in, const std::string& out, const std::s
 
 void command_obj2r3d(const std::string& in, const std::string& out, double scale, std::ostream& messages) {
   const std::vector<uint8_t> bytes = read_file_bytes(in);
+  const std::string text(bytes.begin(), bytes.end());
+  std::ostringstream fitted;
+  if (scale <= 0) {
+    // Fitted to the size of the built-in moog, which the scenes are framed for.
+    const double target = std::round(radius_of(make_meshes().front().mesh.vertices));
+    const double radius = obj_radius(text);
+    if (radius > 0) {
+      scale = target / radius;
+      fitted << ", scaled by " << std::setprecision(6) << scale << " to a radius of " << target;
+    } else {
+      scale = 1;
+    }
+  }
   std::string warnings;
-  Mesh mesh = parse_obj(std::string(bytes.begin(), bytes.end()), ObjOptions{scale}, &warnings);
+  Mesh mesh = parse_obj(text, ObjOptions{scale}, &warnings);
+  if (mesh.vertices.empty()) throw ToolError(in + " has no vertices");
+  if (mesh.faces.empty()) throw ToolError(in + " has no faces");
   if (!warnings.empty()) messages << "warning: " << warnings << '\n';
   write_file_bytes(out, encode_r3d(mesh));
-  messages << out << ": " << mesh.vertices.size() << " vertices, " << mesh.faces.size() << " faces\n";
+  messages << out << ": " << mesh.vertices.size() << " vertices, " << mesh.faces.size() << " faces" << fitted.str()
+           << '\n';
 }

@@ -5,11 +5,16 @@
 #include <string>
 #include <vector>
 
+// The file extract writes beside the entries: their names in directory order, one a line.
+// pack reads it when no --order is given, and never packs it.
+inline constexpr const char* ORDER_FILE_NAME = "order.txt";
+
 void command_pack(const std::string& dir, const std::string& out, const std::string& order_file);
 void command_list(const std::string& archive, std::ostream& out);
 void command_extract(const std::string& archive, const std::string& dir, const std::vector<std::string>& names);
 void command_pcx2png(const std::string& in, const std::string& out, int width, int height);
 void command_png2pcx(const std::string& in, const std::string& out, const std::string& palette_file);
+// scale <= 0: fitted to the bounding radius of the built-in moog mesh.
 void command_obj2r3d(const std::string& in, const std::string& out, double scale, std::ostream& messages);
 void command_assets(const std::string& dir);
 // Seeded test content unlike the built-in one, the same bytes for the same seed.

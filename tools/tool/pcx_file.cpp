@@ -1,5 +1,8 @@
 #include "tool/pcx_file.h"
 
+#include <algorithm>
+#include <string>
+
 #include "builder/archive_builder.h"
 #include "data/pcx_format.h"
 #include "tool/error.h"
@@ -56,4 +59,39 @@ IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height)
   if (runs.stop == PcxStop::run_without_value) throw ToolError("damaged PCX picture: a run has no value");
   std::copy(data.end() - PCX_PALETTE_BYTES, data.end(), image.palette.begin());
   return image;
+}
+
+int pcx_pixels_for_name(const std::string& name) {
+  static const char* const full_screen[] = {
+      "vastela.pcx", "long_way.pcx", "2nd.pcx",    "no_entry.pcx", "minne.pcx",  "neljas.pcx", "sanotaan.pcx",
+      "6th.pcx",     "one_step.pcx", "kirune.pcx", "dolpha.pcx",   "brenta.pcx", "sakom.pcx",  "greets.pcx",
+      "vasttitl.pcx", "varko.pcx",   "ostava.pcx", "ostava2.pcx",  "4acidr.pcx", "f1.pcx",     "tausta.pcx",
+      "zoom_1.pcx",  "zoom_2.pcx",   "zoom_3.pcx"};
+  if (name == "title.pcx") return 320 * 81;
+  if (name == "kerrokst.pcx") return 30 * 200;
+  if (name == "texture.pcx" || name == "texture1.pcx") return 256 * 256;
+  for (const char* n : full_screen)
+    if (name == n) return 320 * 200;
+  return 0;
+}
+
+void check_pcx_entry(const std::string& name, const std::vector<uint8_t>& data) {
+  static const uint8_t png_signature[] = {0x89, 'P', 'N', 'G'};
+  if (data.size() >= 4 && std::equal(png_signature, png_signature + 4, data.begin()))
+    throw ToolError(name + " is a PNG picture, not a PCX one (convert it with retrace-tool png2pcx)");
+  const size_t trailer = PCX_PALETTE_MARKER_BYTES + PCX_PALETTE_BYTES;
+  if (data.size() < PCX_HEADER_BYTES + trailer || data[0] != 10 || data[3] != 8)
+    throw ToolError(name + " is not a 256-colour PCX picture");
+  int64_t pixels = pcx_pixels_for_name(name);
+  if (pixels == 0) {
+    pixels = (int64_t(get16(data, 8)) - get16(data, 4) + 1) * (int64_t(get16(data, 10)) - get16(data, 6) + 1);
+    if (pixels <= 0) throw ToolError(name + ": damaged PCX header: bad picture size");
+  }
+  std::vector<uint8_t> image(size_t(pixels), 0);
+  const size_t end = data.size() - trailer;
+  size_t p = PCX_HEADER_BYTES;
+  const PcxRuns runs = decode_pcx_runs([&]() -> int { return p < end ? data[p++] : -1; }, image.data(), pixels);
+  if (runs.stop != PcxStop::complete)
+    throw ToolError(name + ": its pixel data end after " + std::to_string(runs.written) + " of the " +
+                    std::to_string(pixels) + " pixels the program reads");
 }

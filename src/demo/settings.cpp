@@ -1,0 +1,183 @@
+#include "demo/settings.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+std::vector<Setting> settings_table;
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const size_t a = s.find_first_not_of(" \t\r");
+  if (a == std::string::npos) return "";
+  return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
+}
+
+// A value as CLI11 writes it: bare, or in double or single quotes.
+std::string unquote(const std::string& v) {
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) return v.substr(1, v.size() - 2);
+  return v;
+}
+
+std::string in_quotes(const std::string& v) { return "\"" + v + "\""; }
+
+}  // namespace
+
+Setting flag_setting(const std::string& key, bool& target) {
+  return {key, "true or false",
+          [&target](const std::string& v) {
+            if (v == "true" || v == "1" || v == "on" || v == "yes") target = true;
+            else if (v == "false" || v == "0" || v == "off" || v == "no") target = false;
+            else return false;
+            return true;
+          },
+          [&target] { return std::string(target ? "true" : "false"); }};
+}
+
+Setting int_setting(const std::string& key, int& target, int low, int high) {
+  return {key, "a whole number " + std::to_string(low) + ".." + std::to_string(high),
+          [&target, low, high](const std::string& v) {
+            if (v.empty() || v.size() > 9 || v.find_first_not_of("0123456789") != std::string::npos) return false;
+            const int n = std::stoi(v);
+            if (n < low || n > high) return false;
+            target = n;
+            return true;
+          },
+          [&target] { return std::to_string(target); }};
+}
+
+Setting choice_setting(const std::string& key, int& target, const std::vector<std::string>& choices) {
+  std::string expected;
+  for (const std::string& c : choices) expected += (expected.empty() ? "" : ", ") + c;
+  return {key, "one of " + expected,
+          [&target, choices](const std::string& v) {
+            for (size_t i = 0; i < choices.size(); ++i)
+              if (choices[i] == v) {
+                target = int(i);
+                return true;
+              }
+            return false;
+          },
+          [&target, choices] { return in_quotes(choices.at(size_t(target))); }};
+}
+
+Setting text_setting(const std::string& key, std::string& target) {
+  Setting s;
+  s.key = key;
+  s.expected = "a text";
+  s.apply = [&target](const std::string& v) -> bool {
+    target = v;
+    return true;
+  };
+  s.current = [&target] { return in_quotes(target); };
+  return s;
+}
+
+Setting choice_text_setting(const std::string& key, std::string& target, const std::vector<std::string>& choices) {
+  std::string expected;
+  for (const std::string& c : choices) expected += (expected.empty() ? "" : ", ") + c;
+  // An empty value stands for the option's default, as when it is not given.
+  return {key, "one of " + expected,
+          [&target, choices](const std::string& v) {
+            for (const std::string& c : choices)
+              if (c == v || v.empty()) {
+                target = v;
+                return true;
+              }
+            return false;
+          },
+          [&target] { return in_quotes(target); }};
+}
+
+std::string settings_path() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path base;
+  if (config && *config) base = config;
+  else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".config";
+  else return "";
+  return (base / "retrace" / "retrace.ini").string();
+}
+
+bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error) {
+  if (path.empty() || !std::filesystem::exists(path)) return true;
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string text = trim(line);
+    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    const std::string where = path + ":" + std::to_string(number) + ": ";
+    if (text == "[default]") continue;
+    const size_t eq = text.find('=');
+    if (text[0] == '[' || eq == std::string::npos) {
+      error = where + "expected key=value, got \"" + text + "\"";
+      return false;
+    }
+    const std::string key = trim(text.substr(0, eq));
+    const std::string value = unquote(trim(text.substr(eq + 1)));
+    const Setting* setting = nullptr;
+    for (const Setting& s : settings_table)
+      if (s.key == key) setting = &s;
+    if (!setting) {
+      std::string keys;
+      for (const Setting& s : settings_table) keys += (keys.empty() ? "" : ", ") + s.key;
+      error = where + "unknown setting \"" + key + "\" (known: " + keys + ")";
+      return false;
+    }
+    if (given(key)) continue;
+    if (!setting->apply(value)) {
+      error = where + "bad value \"" + value + "\" for " + key + " (expected " + setting->expected + ")";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool write_settings(const std::string& path, std::string& error) {
+  if (path.empty()) {
+    error = "no settings folder (neither XDG_CONFIG_HOME nor HOME is set)";
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+  const std::string temp = path + ".part";
+  {
+    std::ofstream out(temp);
+    out << "# retrace's remembered settings; the command line overrides them.\n";
+    for (const Setting& s : settings_table) out << s.key << "=" << s.current() << "\n";
+    out.flush();
+    if (!out) {
+      error = "cannot write " + path;
+      std::filesystem::remove(temp, ec);
+      return false;
+    }
+  }
+  std::filesystem::rename(temp, path, ec);
+  if (ec) {
+    error = "cannot write " + path + ": " + ec.message();
+    return false;
+  }
+  return true;
+}
+
+void offer_to_save_settings() {
+  if (!isatty(STDIN_FILENO)) return;
+  const std::string path = settings_path();
+  std::printf("Save these settings in %s? [y/N] ", path.c_str());
+  std::fflush(stdout);
+  std::string answer;
+  std::getline(std::cin, answer);
+  if (answer != "y" && answer != "Y" && answer != "yes") return;
+  std::string error;
+  if (write_settings(path, error)) std::printf("Settings saved in %s\n", path.c_str());
+  else std::fprintf(stderr, "retrace: %s\n", error.c_str());
+  std::fflush(stdout);
+}

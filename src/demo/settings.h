@@ -1,0 +1,35 @@
+// Remembered settings: $XDG_CONFIG_HOME/retrace/retrace.ini (default ~/.config/retrace), in
+// CLI11's config format (key=value lines, # or ; comments, strings in quotes). Read for window
+// runs only; the command line overrides every key it gives. The keys are the rows of one table
+// (the long options without "--"), built where the options are.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Setting {
+  std::string key;
+  std::string expected;                                  // for messages: "true or false", "1..16"
+  std::function<bool(const std::string& value)> apply;   // false: not a valid value
+  std::function<std::string()> current;                  // the value to save
+};
+
+Setting flag_setting(const std::string& key, bool& target);
+Setting int_setting(const std::string& key, int& target, int low, int high);
+// The value is one of choices; target holds its index.
+Setting choice_setting(const std::string& key, int& target, const std::vector<std::string>& choices);
+Setting text_setting(const std::string& key, std::string& target);
+// The value is one of choices, kept as text (empty target: not set, nothing saved).
+Setting choice_text_setting(const std::string& key, std::string& target, const std::vector<std::string>& choices);
+
+// The table the command line built (main), for reading, saving and the set-up's offer.
+extern std::vector<Setting> settings_table;
+
+std::string settings_path();
+// Applies the file's keys for which given(key) is false. A missing file is no error; an unknown
+// key or a bad value is: false with "FILE:LINE: ..." in error.
+bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error);
+// Writes every key of the table with its current value (the folders are created).
+bool write_settings(const std::string& path, std::string& error);
+// After the set-up dialog: asks on the terminal whether to save its choices, and does.
+void offer_to_save_settings();

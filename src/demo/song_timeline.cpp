@@ -1,0 +1,80 @@
+#include "demo/song_timeline.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "player/xm_scan.h"
+
+namespace {
+
+// Nanoseconds of music before the point, at the song's initial pace.
+int64_t point_ns(const SongTimeline& song, const PlayPoint& point) {
+  if (point.is_time) return point.ns;
+  int64_t rows = point.row;
+  for (int p = 0; p < point.position && p < int(song.rows_per_position.size()); ++p) rows += song.rows_per_position[p];
+  return int64_t(double(rows) * song.seconds_per_row * 1e9);
+}
+
+// The point lies beyond the song: a position or row it does not have, or a later time.
+bool past_song(const SongTimeline& song, const PlayPoint& point) {
+  const int positions = int(song.rows_per_position.size());
+  if (!point.is_time)
+    return point.position >= positions || point.row >= song.rows_per_position[point.position];
+  int64_t rows = 0;
+  for (int r : song.rows_per_position) rows += r;
+  return point.ns >= int64_t(double(rows) * song.seconds_per_row * 1e9);
+}
+
+// a is not later than b: compared as positions and rows when both are, else as times.
+bool not_after(const SongTimeline& song, const PlayPoint& a, const PlayPoint& b) {
+  if (!a.is_time && !b.is_time) return a.position < b.position || (a.position == b.position && a.row <= b.row);
+  return point_ns(song, a) <= point_ns(song, b);
+}
+
+}  // namespace
+
+bool read_song_timeline(const char* path, SongTimeline& song) {
+  FILE* in = std::fopen(path, "rb");
+  if (!in) return false;
+  std::vector<uint8_t> bytes;
+  uint8_t chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, in)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  std::fclose(in);
+  XmScan scan;
+  std::string error;
+  if (!xm_scan(bytes.data(), bytes.size(), scan, error) || bytes.size() < 80) return false;
+  song.rows_per_position.clear();
+  for (uint8_t pattern : scan.orders)
+    song.rows_per_position.push_back(pattern < scan.patterns.size() ? int(scan.patterns[pattern].size()) : 64);
+  // The header's initial speed (ticks a row) and tempo (BPM): a tick lasts 2.5 / BPM s.
+  const int speed = bytes[76] | bytes[77] << 8, bpm = bytes[78] | bytes[79] << 8;
+  song.seconds_per_row = (speed > 0 ? speed : 6) * 2.5 / (bpm > 0 ? bpm : 125);
+  return !song.rows_per_position.empty();
+}
+
+bool check_play_range(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, std::string& error) {
+  PlayPoint natural_end;
+  natural_end.set = true;
+  natural_end.position = NATURAL_END_POSITION;
+  natural_end.row = NATURAL_END_ROW;
+  if (start.set && past_song(song, start)) {
+    error = "--start " + describe_play_point(start) + " is not in the song (past its last row)";
+    return false;
+  }
+  if (start.set && !past_song(song, natural_end) && not_after(song, natural_end, start)) {
+    error = "--start " + describe_play_point(start) + " is not before the end of the last scene (" +
+            describe_play_point(natural_end) + ")";
+    return false;
+  }
+  if (end.set && past_song(song, end)) {
+    error = "--end " + describe_play_point(end) + " is not in the song (past its last row)";
+    return false;
+  }
+  if (start.set && end.set && not_after(song, end, start)) {
+    error = "--end " + describe_play_point(end) + " is not after --start " + describe_play_point(start);
+    return false;
+  }
+  return true;
+}

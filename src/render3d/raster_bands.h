@@ -1,0 +1,31 @@
+// The rasteriser's per-frame triangle list and its split into row bands for the worker threads.
+#pragma once
+#include <cstdint>
+
+#include "render3d/object3d.h"
+#include "render3d/thread_pool.h"
+
+// One triangle to draw, in drawing order: corners A, B, C, their texture coordinates and the
+// rows top .. bottom-1 (within 1 .. 199) its edges can record; empty (top >= bottom) when it
+// draws nothing.
+struct BandTriangle {
+  int32_t x[3], y[3];
+  int32_t uv[6];
+  int32_t top, bottom;
+};
+
+// Fewer triangles than this are drawn on one thread: the hand-off would cost more.
+inline constexpr int32_t MIN_BAND_TRIANGLES = 48;
+
+// Bands per thread: more even out the load, fewer repeat less triangle set-up.
+inline constexpr int32_t BANDS_PER_THREAD = 1;
+
+// Rows first_row[b] .. first_row[b+1]-1 form band b; the bands cover rows 1 .. 199.
+struct RowBands {
+  int32_t count;
+  int32_t first_row[EDGE_ROWS + 1];
+};
+
+// Splits rows 1 .. 199 into at most `wanted` bands of about equal work, estimated from the rows
+// each triangle covers and the set-up each band repeats for it.
+void split_rows(const BandTriangle* triangles, int32_t count, int32_t wanted, RowBands& bands);

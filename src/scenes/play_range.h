@@ -1,0 +1,36 @@
+// The part of the music a run plays: --start and --end, each an order position and row or a
+// time of the music. The run is fast-forwarded to the start and ends at the end, each at the
+// first music status read at or after its point.
+#pragma once
+#include <cstdint>
+#include <string>
+
+struct PlayPoint {
+  bool set = false;
+  bool is_time = false;
+  int position = 0, row = 0;   // when !is_time
+  int64_t ns = 0;              // when is_time: nanoseconds of music
+};
+
+// Decimal seconds ("2", "0.5", "12.000125") as exact nanoseconds; -1 if not such a number.
+int64_t parse_seconds_ns(const std::string& text);
+// "POS:ROW" (e.g. "15:0") or seconds with an s ("75s", "75.25s"). false with a message.
+bool parse_play_point(const std::string& text, PlayPoint& point, std::string& error);
+// The status read at music time music_ns is at or after the point.
+bool play_point_reached(const PlayPoint& point, int position, int row, int64_t music_ns);
+// For messages: "position 15 row 0" or "75.250000 s".
+std::string describe_play_point(const PlayPoint& point);
+
+// Where scene 1..21 starts on the timeline: scene 1 at the beginning (unset), scene n > 1
+// where scene n - 1 ends, at row 0 of order position n - 1.
+PlayPoint scene_start_point(int scene);
+
+extern PlayPoint play_start;   // the fast-forward runs until it (unset: none)
+extern PlayPoint play_end;     // the run ends at it (unset: at the natural end)
+
+// After each music status read: the start point ends the fast-forward (before the read's
+// trace line), the end point the run (after it).
+void follow_play_start(int position, int row);
+void follow_play_end(int position, int row);
+// How the run ends at the end point: the start-up's clean shutdown with status 0, no farewell.
+extern void (*end_point_hook)();

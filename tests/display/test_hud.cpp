@@ -1,0 +1,64 @@
+// The heads-up line's text: time on the song's timeline, the scene, pause, volume and seeking.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/av_offset.h"
+#include "display/running_scene.h"
+#include "display/steady_time.h"
+#include "display/viewer.h"
+#include "display/window.h"
+#include "display/window_internal.h"
+
+namespace {
+
+TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
+  // 21 positions of 64 rows of 0.12 s: the last scene ends at 20:62, 161.04 s.
+  hud_set_song(std::vector<int>(22, 64), 0.12);
+  hud_set_status(2, 32);
+  current_scene.store(3);
+  hud_set_sync(0);   // zero commands are not shown
+  std::string line = hud_line(70.0);
+  EXPECT_EQ(line.rfind("0:19/2:41  SCENE 3/21  POS 2 ROW 32  FPS 70.0  SYNC ", 0), 0u) << line;
+  EXPECT_EQ(line.find("PAUSED"), std::string::npos);
+  EXPECT_EQ(line.find("VOLUME"), std::string::npos);
+  EXPECT_EQ(hud_note(), "");
+
+  hud_set_sync(3);
+  viewer_set_paused(true);
+  viewer_set_volume(70);
+  line = hud_line(70.0);
+  EXPECT_NE(line.find("SYNC 3 0.0S AGO"), std::string::npos) << line;
+  EXPECT_NE(line.find("  PAUSED  VOLUME 70"), std::string::npos) << line;
+  EXPECT_EQ(hud_note(), "PAUSED");
+  hud_show_volume();
+  EXPECT_EQ(hud_note(), "PAUSED  VOLUME 70");
+  viewer_set_muted(true);
+  EXPECT_NE(hud_line(70.0).find("MUTED"), std::string::npos);
+  // [ or ]: the offset joins the note, and the line before its data folder.
+  hud_set_data_folder("/data");
+  change_av_offset_ms(5);
+  EXPECT_EQ(hud_text(false, 70.0, steady_now_ns()), "PAUSED  MUTED  AV OFFSET +5 MS");
+  line = hud_text(true, 70.0, steady_now_ns());
+  EXPECT_NE(line.find("  MUTED  AV OFFSET +5 MS  DATA /DATA"), std::string::npos) << line;
+  set_av_offset_ms(0);
+  hud_set_data_folder("");
+
+  fast_forward_begin();
+  EXPECT_EQ(hud_note(), "SEEKING");
+  fast_forward_cancel();
+  viewer_set_paused(false);
+  viewer_set_muted(false);
+  viewer_set_volume(100);
+
+  // The bar: where position 4 starts; the scene boundaries at every position up to 20.
+  hud_set_status(4, 0);
+  EXPECT_NEAR(hud_elapsed_fraction(), 256.0 / 1342.0, 1e-9);
+  const std::vector<double> marks = hud_scene_marks();
+  ASSERT_EQ(marks.size(), 20u);
+  EXPECT_NEAR(marks.front(), 64.0 / 1342.0, 1e-9);
+  EXPECT_NEAR(marks.back(), 1280.0 / 1342.0, 1e-9);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// Sharp and nearest enlargement and the CRT lines, on the CPU path.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "display/mode13h.h"
+#include "display/scaling.h"
+#include "pixel_runs.h"
+
+namespace {
+
+bool black_or_white(uint32_t c) { return c == 0xFF000000u || c == 0xFFFFFFFFu; }
+
+TEST(SharpScaling, EverySourceLineCoversTheFloorOrCeilingOfTheFactor) {
+  std::vector<uint32_t> picture(FRAME_BYTES);
+  for (int y = 0; y < SCREEN_HEIGHT; ++y)
+    for (int x = 0; x < SCREEN_WIDTH; ++x) picture[size_t(y * SCREEN_WIDTH + x)] = ((x + y) & 1) ? 0xFFFFFFFFu : 0xFF000000u;
+  const struct {
+    int w, h;
+  } sizes[] = {{960, 720}, {800, 600}, {1333, 1000}, {1440, 1080}, {640, 400}};   // factors of 2 and more
+  for (const auto& s : sizes) {
+    SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
+    std::vector<uint32_t> out(size_t(s.w) * s.h);
+    scale_picture(picture.data(), s.w, s.h, Scaling::sharp, false, out.data(), s.w);
+    std::vector<uint32_t> row(out.begin(), out.begin() + s.w);   // the first row and column are pure
+    std::vector<uint32_t> column;
+    for (int y = 0; y < s.h; ++y) column.push_back(out[size_t(y) * s.w]);
+    for (const auto& [line, factor] : {std::pair{row, double(s.w) / 320}, std::pair{column, double(s.h) / 200}}) {
+      const PixelRuns r = pixel_runs(line, black_or_white);
+      ASSERT_EQ(r.pure.size(), size_t(line == row ? 320 : 200));
+      for (size_t i = 0; i < r.pure.size(); ++i) {
+        // Pure pixels plus the blends on either side reach the floor or the ceiling.
+        const int edges = (i > 0 ? r.blended[i - 1] : 0) + (i < r.blended.size() ? r.blended[i] : 0);
+        ASSERT_GE(r.pure[i], int(factor) - 1) << i;
+        ASSERT_LE(r.pure[i], int(factor) + 1) << i;
+        ASSERT_GE(r.pure[i] + edges, int(factor)) << i;
+      }
+      for (int b : r.blended) ASSERT_LE(b, 1);
+    }
+  }
+}
+
+TEST(SharpScaling, WholeFactorsAreExactAndNearestNeverBlends) {
+  std::vector<uint32_t> picture(FRAME_BYTES);
+  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  std::vector<uint32_t> out(960 * 600), near(960 * 600);
+  scale_picture(picture.data(), 960, 600, Scaling::sharp, false, out.data(), 960);
+  for (int y = 0; y < 600; y += 7)
+    for (int x = 0; x < 960; x += 5) ASSERT_EQ(out[size_t(y * 960 + x)], picture[size_t(y / 3 * 320 + x / 3)]);
+  std::vector<uint32_t> odd(1000 * 700);
+  scale_picture(picture.data(), 1000, 700, Scaling::nearest, false, odd.data(), 1000);
+  for (int y = 0; y < 700; ++y)
+    for (int x = 0; x < 1000; ++x) ASSERT_EQ(odd[size_t(y * 1000 + x)], picture[size_t((y * 200 + 100) / 700 * 320 + (x * 320 + 160) / 1000)]);
+}
+
+TEST(Crt, EverySecondLineOfTheDoubleScanIsDarkFrom800LinesOn) {
+  EXPECT_EQ(crt_row_levels(799), std::vector<int>(799, 256));
+  const std::vector<int> at800 = crt_row_levels(800);
+  for (int y = 0; y < 800; ++y) ASSERT_EQ(at800[size_t(y)], (y / 2) % 2 ? CRT_DARK_LEVEL : 256) << y;
+  // 1080 rows: 2.7 rows a line; the mean brightness is the mean of the two levels.
+  const std::vector<int> at1080 = crt_row_levels(1080);
+  double sum = 0;
+  for (int v : at1080) sum += v;
+  EXPECT_NEAR(sum / 1080, (256 + CRT_DARK_LEVEL) / 2.0, 0.5);
+  std::vector<uint32_t> white(FRAME_BYTES, 0xFFFFFFFFu), out(1066 * 800);
+  scale_picture(white.data(), 1066, 800, Scaling::sharp, true, out.data(), 1066);
+  EXPECT_EQ(out[0] & 0xFFFFFFu, 0xFFFFFFu);
+  EXPECT_EQ(out[2 * 1066 + 500] & 0xFFFFFFu, 0x010101u * uint32_t(255 * CRT_DARK_LEVEL / 256));
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The built program in a window on the test's X server: the sound set-up runs in the terminal
+// before any window opens and Ctrl+C ends it; F12 saves into the folder the program was started
+// from although --data changes the current folder. xdotool plays the user.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/xvfb.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string bin = RETRACE_BINARY_DIR;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ProgramWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_x_server()) GTEST_SKIP() << "no X server could be started (Xvfb)";
+    if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
+    dir = fs::temp_directory_path() / ("retrace-program-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // Runs a shell script in dir; the program is $R, its data folder $D.
+  int script(const std::string& body) {
+    const std::string cmd = "cd '" + dir.string() + "' && R='" + bin + "/retrace' D='" + bin +
+                            "/data' SDL_AUDIODRIVER=dummy timeout -s KILL 60 sh -c '" + body + "'";
+    return std::system(cmd.c_str());
+  }
+  fs::path dir;
+};
+
+TEST_F(ProgramWindowTest, TheSetUpDialogRunsBeforeTheWindowOpensAndCtrlCEndsIt) {
+  // Standard input stays open without a key: the dialog waits.
+  script(
+      "mkfifo in; sleep 30 >in & w=$!; \"$R\" --setup --data \"$D\" <in >out.txt 2>err.txt & p=$!; "
+      "for i in $(seq 100); do grep -q \"Sound set-up\" out.txt && break; sleep 0.1; done; sleep 0.5; "
+      "if xdotool search --name \"^retrace$\" >/dev/null; then echo yes >window.txt; else echo no >window.txt; fi; "
+      "kill -INT $p; wait $p; echo $? >status.txt; kill $w");
+  EXPECT_NE(read_file(dir / "out.txt").find("Sound set-up"), std::string::npos) << read_file(dir / "err.txt");
+  EXPECT_EQ(read_file(dir / "window.txt"), "no\n");
+  EXPECT_EQ(read_file(dir / "status.txt"), "255\n");
+}
+
+TEST_F(ProgramWindowTest, F12SavesWhereTheProgramWasStartedFrom) {
+  script(
+      "\"$R\" --data \"$D\" >out.txt 2>err.txt </dev/null & p=$!; "
+      "id=$(xdotool search --sync --name \"^retrace$\" | head -1); sleep 0.5; xdotool key --window $id F12; "
+      "for i in $(seq 100); do [ -e retrace-0001.png ] && break; sleep 0.1; done; "
+      "kill -INT $p; wait $p; echo $? >status.txt");
+  EXPECT_TRUE(fs::exists(dir / "retrace-0001.png"));
+  EXPECT_FALSE(fs::exists(fs::path(bin) / "data" / "retrace-0001.png"));
+  EXPECT_NE(read_file(dir / "err.txt").find("screenshot saved as " + (dir / "retrace-0001.png").string()),
+            std::string::npos)
+      << read_file(dir / "err.txt");
+  EXPECT_EQ(read_file(dir / "status.txt"), "255\n");
+}
+
+}  // namespace
