@@ -7,5 +7,6 @@
 void audio_tap_reset();
 // Sample frames rendered next (kept only while a capture listens).
 void audio_tap_add(const int16_t* samples, int frames);
-// Hands every kept sample frame before stream position end to the capture.
+// Hands every kept sample frame before position end to the capture; positions count from the
+// first sample written (the start point of --start, as in the WAV).
 void audio_tap_release(int64_t end);
