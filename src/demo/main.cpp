@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/capture_args.h"
 #include "demo/command_line.h"
 #include "demo/data_search.h"
 #include "demo/demo.h"
@@ -109,12 +110,24 @@ int main(int argc, char** argv) {
   app.add_option("--trace", trace_path, "Write one line per display/music event to FILE")->type_name("FILE");
   app.add_option("--dump-frames", dump_path, "Write every presented frame and its colour table to FILE (replaced, not appended)")->type_name("FILE");
   app.add_option("--keys", keys, "Key codes at times: CODE@SECONDS[,CODE@SECONDS...] (27 Esc, 49 \"1\")")->type_name("LIST");
-  app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC)")->type_name("FILE");
+  app.add_option("--video", video_path, "Headless: record to FILE (.mp4 H.264+AAC, .mkv FFV1+FLAC, .avi ZMBV+PCM)")
+      ->type_name("FILE");
   app.add_option("--png-dir", png_dir, "Headless: write every video frame as a PNG into DIR")->type_name("DIR");
   app.add_option("--wav", player_options.wav_path, "Headless: write the rendered music to FILE")->type_name("FILE");
   app.add_option("--scale", video_scale, "Window size / video frame size as a multiple of 320x200")
       ->check(CLI::Range(1, 16));
-  app.add_flag("--aspect", aspect, "Video: stretch frames to 4:3");
+  app.add_flag("--aspect", aspect, "Video: resample frames to 4:3 pixels instead of flagging the 4:3 aspect");
+  CaptureArgs capture_args;
+  app.add_option("--height", capture_args.height,
+                 "Video: frame size the largest whole multiple of 320x200 that fits H lines (not with --scale)")
+      ->type_name("H");
+  app.add_flag("--pad", capture_args.pad, "Video: with --height, pad the frame with black to H lines");
+  app.add_option("--fps", capture_args.fps, "Video: 60, 50 or 30 frames a second (default: every retrace, 70.086)")
+      ->type_name("N");
+  app.add_option("--crf", capture_args.crf, "Video: H.264 quality of a .mp4, 0 (lossless) to 51")
+      ->type_name("N")->default_str(std::to_string(H264_DEFAULT_CRF));
+  app.add_option("--preset", capture_args.preset, "Video: H.264 preset of a .mp4, ultrafast to placebo")
+      ->type_name("NAME")->default_str(H264_DEFAULT_PRESET);
   app.add_flag("--fullscreen", window.fullscreen, "Start in full screen (Alt+Enter or F11 toggles)");
   app.add_flag("--integer-scaling", window.integer_scaling, "Scale the picture by whole multiples only");
   app.add_flag("--border", window.border, "Paint the border in colour 0, as the VGA overscan shows it");
@@ -276,11 +289,25 @@ int main(int argc, char** argv) {
   }
   // Output paths are checked before anything is printed, opened or started; each output option
   // is one row.
-  const std::vector<std::string> video_extensions{".mp4", ".mkv"};
+  const std::vector<std::string> video_extensions{".mp4", ".mkv", ".avi"};
   if (!video_path.empty() && !has_extension(video_path, video_extensions)) {
-    std::fprintf(stderr, "retrace: --video %s: the file name must end in .mp4 or .mkv\n", video_path.c_str());
+    std::fprintf(stderr, "retrace: --video %s: the file name must end in .mp4, .mkv or .avi\n", video_path.c_str());
     return 2;
   }
+  // Every path of the command line is taken relative to where the program was started.
+  CaptureOptions capture;
+  capture.video_path = absolute(video_path);
+  capture.png_dir = absolute(png_dir);
+  capture.scale = video_scale;
+  capture.aspect = aspect;
+  capture.audio_rate = player_options.rate;
+  capture_args.scale_given = app.count("--scale") > 0;
+  capture_args.setup = player_options.setup;
+  if (!apply_capture_args(capture_args, capture, error)) {
+    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    return 2;
+  }
+  player_options.for_video = !video_path.empty();
   const std::string settings_file = settings_path(), no_path;
   const std::vector<OutputPath> output_paths{
       {"--trace", &trace_path, OutputKind::file},
@@ -307,18 +334,7 @@ int main(int argc, char** argv) {
     }
     console_error("settings saved in " + settings_file);
   }
-  // Every path of the command line is taken relative to where the program was started.
-  CaptureOptions capture;
-  capture.video_path = absolute(video_path);
-  capture.png_dir = absolute(png_dir);
-  capture.scale = video_scale;
-  capture.aspect = aspect;
   player_options.wav_path = absolute(player_options.wav_path);
-  if (!video_path.empty() && player_options.wav_path.empty()) {
-    player_options.wav_path = capture.video_path + ".audio.part.wav";
-    player_options.wav_is_temporary = capture.wav_is_temporary = true;
-  }
-  capture.wav_path = player_options.wav_path;
   if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
     std::fprintf(stderr, "retrace: cannot write the trace \"%s\"\n", trace_path.c_str());
     return 2;

@@ -106,8 +106,9 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                           {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
                                 "list, a bad --start or --end, a bad settings file, an output path whose folder "
                                 "is missing or not writable (--save-settings: cannot be made), an unknown video "
-                                "extension, a --data folder that cannot be entered, a --replay trace that cannot "
-                                "be read"},
+                                "extension, a bad --height, --fps, --crf or --preset, recording options that do "
+                                "not go together (--height with --scale, --crf without a .mp4), a --data folder "
+                                "that cannot be entered, a --replay trace that cannot be read"},
                           {"1", "a platform failure before the start: no window could be opened (try "
                                 "--headless), no audio device list, no ffmpeg for --video; or --replay found a "
                                 "line that differs from the trace"},
@@ -116,6 +117,10 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
       {"EXAMPLES", examples({
                        {"retrace --fullscreen", "Play full screen with sound, with the installed content:"},
                        {"retrace --headless --video demo.mkv", "Record a lossless video, faster than real time:"},
+                       {"retrace --headless --video demo.avi", "Record the palette indices and the music exactly, "
+                                                               "for keeping:"},
+                       {"retrace --headless --video demo.mp4 --fps 60 --height 1080 --pad",
+                        "Record for a video site, 60 frames a second, 1080 lines:"},
                        {"retrace --headless --keys 27@2; echo $?",
                         "Run headless and press Esc after 2 seconds of music (prints 255):"},
                    })});

@@ -1,20 +1,42 @@
-// Headless capture sinks: video through the ffmpeg program, numbered PNG frames. Video frame k
-// shows screen and colour table as they stand when the virtual clock first moves past k*p.
+// Headless capture sinks: video (with the music) through the ffmpeg program, numbered PNG
+// frames. Frame j shows screen and colour table as they stand at j/rate s of the virtual clock.
 #pragma once
 #include <string>
 
+#include "display/frame_rate.h"
+
+enum class VideoFormat { none, mp4, mkv, avi };
+
+// H.264 settings of a .mp4 unless --crf / --preset say otherwise (measured on the built-in
+// content: see the README).
+inline constexpr int H264_DEFAULT_CRF = 16;
+inline constexpr const char* H264_DEFAULT_PRESET = "veryfast";
+
 struct CaptureOptions {
-  std::string video_path;   // .mp4 (H.264 + AAC) or .mkv (FFV1 + FLAC); empty: none
+  std::string video_path;   // .mp4 (H.264 + AAC), .mkv (FFV1 + FLAC) or .avi (ZMBV + PCM); empty: none
   std::string png_dir;      // empty: none
-  std::string wav_path;     // the rendered music the video is muxed with
-  bool wav_is_temporary = false;   // removed once muxed
-  int scale = 3;
-  bool aspect = false;      // stretch to 4:3 after scaling
+  int scale = 3;            // whole multiple of 320x200
+  int height = 0;           // > 0: the largest whole multiple that fits this many lines instead
+  bool pad = false;         // with height: pad the frame with black to that many lines
+  bool aspect = false;      // resample to 4:3 pixels instead of flagging the aspect
+  FrameRate rate = RETRACE_RATE;
+  int crf = H264_DEFAULT_CRF;
+  std::string preset = H264_DEFAULT_PRESET;
+  int audio_rate = 44100;   // the music's mixing rate
 };
+
+// The frames of a capture: the enlarged picture, padded to the frame.
+struct CaptureLayout {
+  int picture_width = 0, picture_height = 0;
+  int frame_width = 0, frame_height = 0;
+  int pad_top = 0;            // black lines above the picture (as many or one more below)
+  bool flag_aspect = true;    // sample aspect 5:6, so that players show the picture 4:3
+  bool send_indices = true;   // the encoder gets 320x200 palette indices and enlarges them itself
+};
+
+VideoFormat video_format_of(const std::string& video_path);
+CaptureLayout capture_layout(const CaptureOptions& options);
 
 // Checks the options and the ffmpeg program, starts the sinks and hooks them to the virtual
 // clock and to the program's end. false with a message in error when the capture cannot start.
 bool capture_start(const CaptureOptions& options, std::string& error);
-
-// Size of a captured frame for the options.
-void capture_frame_size(int scale, bool aspect, int& width, int& height);

@@ -1,56 +1,81 @@
 #include "display/ffmpeg_args.h"
 
-#include <cctype>
-#include <filesystem>
-
 #include "display/mode13h.h"
 
 namespace {
 
-std::vector<std::string> base(const std::string& ffmpeg) {
-  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-}
+std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// The same bytes on every run: no encoder version or time in the file.
-void add_bitexact_output(std::vector<std::string>& args, const char* format, const std::string& path) {
-  args.insert(args.end(), {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1", "-f", format, path});
+// The enlargement, the padding and the aspect flag, applied by the encoder's side.
+std::string video_filters(const EncodeJob& job) {
+  const CaptureLayout& l = job.layout;
+  std::string chain;
+  auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
+  if (job.format != VideoFormat::avi) {
+    if (l.send_indices) {
+      // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly. FFV1 takes
+      // the 32-bit form the conversion gives directly.
+      add(job.format == VideoFormat::mkv ? "format=bgr0" : "format=rgb24");
+      if (l.picture_width != SCREEN_WIDTH)
+        add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
+    }
+    if (l.frame_height != l.picture_height)
+      add("pad=" + std::to_string(l.frame_width) + ":" + std::to_string(l.frame_height) + ":0:" +
+          std::to_string(l.pad_top) + ":black");
+  }
+  add(l.flag_aspect ? "setsar=5/6" : "setsar=1");
+  return chain;
 }
 
 }  // namespace
 
-bool video_is_mkv(const std::string& video_path) {
-  std::string extension = std::filesystem::path(video_path).extension().string();
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".mkv";
+size_t encode_frame_bytes(const EncodeJob& job) {
+  if (job.format == VideoFormat::avi || job.layout.send_indices) return FRAME_BYTES + 256 * 4;
+  return size_t(job.layout.picture_width) * job.layout.picture_height * 3;
 }
 
-std::vector<std::string> ffmpeg_encode_args(const std::string& ffmpeg, bool mkv, int width, int height,
-                                            const std::string& picture_path) {
-  const std::string size = std::to_string(width) + "x" + std::to_string(height);
-  const std::string retrace_rate = std::to_string(DOT_CLOCK_HZ) + "/" + std::to_string(DOTS_PER_FRAME);
-  std::vector<std::string> args = base(ffmpeg);
-  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-framerate", retrace_rate, "-i", "-"});
-  if (mkv)
-    // A fixed slice and thread count: faster than one thread, and the same file on every run.
-    args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", "8",
-                             "-pix_fmt", "bgr0"});
-  else
-    args.insert(args.end(), {"-c:v", "libx264", "-preset", "medium", "-crf", "16", "-pix_fmt", "yuv420p",
-                             "-threads", "8"});
-  add_bitexact_output(args, "matroska", picture_path);
-  return args;
-}
-
-std::vector<std::string> ffmpeg_mux_args(const std::string& ffmpeg, bool mkv, const std::string& picture_path,
-                                         const std::string& wav_path, const std::string& out_path) {
-  const bool have_audio = !wav_path.empty();
-  std::vector<std::string> args = base(ffmpeg);
-  args.insert(args.end(), {"-i", picture_path});
-  if (have_audio) args.insert(args.end(), {"-i", wav_path});
+std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const EncodeJob& job,
+                                             const std::string& out_path) {
+  const bool indices = job.format == VideoFormat::avi || job.layout.send_indices;
+  const std::string size =
+      indices ? size_text(SCREEN_WIDTH, SCREEN_HEIGHT) : size_text(job.layout.picture_width, job.layout.picture_height);
+  const std::string rate = std::to_string(job.rate.num) + "/" + std::to_string(job.rate.den);
+  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", indices ? "pal8" : "rgb24", "-s", size, "-framerate", rate,
+                           "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-i", job.video_input});
+  // Both inputs are described in full: ffmpeg opens them one after the other, and probing seconds
+  // of one while the other's pipe is full would wait for ever.
+  const bool audio = !job.audio_input.empty();
+  if (audio)
+    args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(job.audio_rate), "-ac", "2", "-thread_queue_size",
+                             "256", "-probesize", "32", "-analyzeduration", "0", "-i", job.audio_input});
   args.insert(args.end(), {"-map", "0:v"});
-  if (have_audio) args.insert(args.end(), {"-map", "1:a", "-c:a", mkv ? "flac" : "aac"});
-  if (have_audio && !mkv) args.insert(args.end(), {"-b:a", "192k"});
-  args.insert(args.end(), {"-c:v", "copy"});
-  add_bitexact_output(args, mkv ? "matroska" : "mp4", out_path);
+  if (audio) args.insert(args.end(), {"-map", "1:a"});
+  args.insert(args.end(), {"-vf", video_filters(job)});
+  const char* format = "matroska";
+  switch (job.format) {
+    case VideoFormat::avi:
+      args.insert(args.end(), {"-c:v", "zmbv", "-me_range", std::to_string(ZMBV_MOTION_RANGE), "-compression_level",
+                               std::to_string(ZMBV_COMPRESSION), "-keyint_min", std::to_string(ZMBV_KEYFRAME_INTERVAL)});
+      if (audio) args.insert(args.end(), {"-c:a", "pcm_s16le"});
+      format = "avi";
+      break;
+    case VideoFormat::mp4:
+      args.insert(args.end(), {"-c:v", "libx264", "-preset", job.preset, "-crf", std::to_string(job.crf), "-pix_fmt",
+                               "yuv420p", "-threads", "12"});
+      if (audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+      args.insert(args.end(), {"-movflags", "+faststart"});
+      format = "mp4";
+      break;
+    default:
+      // A fixed slice and thread count: faster than one thread, and the same file on every run.
+      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", "8",
+                               "-pix_fmt", "bgr0"});
+      if (audio) args.insert(args.end(), {"-c:a", "flac"});
+      break;
+  }
+  // The same bytes on every run: no encoder version or time in the file.
+  args.insert(args.end(),
+              {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1", "-f", format, out_path});
   return args;
 }

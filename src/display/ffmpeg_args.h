@@ -1,15 +1,30 @@
-// The command lines of the ffmpeg program for the video capture: the encoder that reads raw RGB
-// frames on its standard input, then the mux of that stream with the rendered music.
+// The command line of the ffmpeg program for the video capture: one process reads the frames
+// and the music as they are made and writes the finished file.
 #pragma once
 #include <string>
 #include <vector>
 
-// A target ending in .mkv gets FFV1 + FLAC in Matroska, anything else H.264 + AAC in MP4.
-bool video_is_mkv(const std::string& video_path);
-// Encodes width x height RGB frames at the retrace rate from standard input into the
-// picture-only stream picture_path (Matroska).
-std::vector<std::string> ffmpeg_encode_args(const std::string& ffmpeg, bool mkv, int width, int height,
-                                            const std::string& picture_path);
-// Muxes the picture-only stream with the music (when wav_path is not empty) into out_path.
-std::vector<std::string> ffmpeg_mux_args(const std::string& ffmpeg, bool mkv, const std::string& picture_path,
-                                         const std::string& wav_path, const std::string& out_path);
+#include "display/capture.h"
+
+// ZMBV settings of a .avi (measured on the built-in content: see the README).
+inline constexpr int ZMBV_MOTION_RANGE = 1;       // pixels searched each way for a block's motion
+inline constexpr int ZMBV_COMPRESSION = 4;        // zlib level
+inline constexpr int ZMBV_KEYFRAME_INTERVAL = 300;   // frames, about 4 s
+
+struct EncodeJob {
+  VideoFormat format = VideoFormat::mkv;
+  CaptureLayout layout;
+  FrameRate rate = RETRACE_RATE;
+  int crf = H264_DEFAULT_CRF;
+  std::string preset = H264_DEFAULT_PRESET;
+  int audio_rate = 44100;
+  // The frames: with layout.send_indices 320x200 palette indices, each followed by its colour
+  // table (256 entries of B, G, R, 255); otherwise RGB pictures of the layout's picture size.
+  std::string video_input = "pipe:0";
+  std::string audio_input = "pipe:3";   // 16-bit stereo; empty: no music
+};
+
+// Bytes of one frame on the video input.
+size_t encode_frame_bytes(const EncodeJob& job);
+std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const EncodeJob& job,
+                                             const std::string& out_path);

@@ -8,6 +8,7 @@
 bool headless = false;
 void (*vclock_music_hook)(int64_t old_t, int64_t new_t) = nullptr;
 void (*vclock_capture_hook)(int64_t old_t, int64_t new_t) = nullptr;
+void (*vclock_audio_hook)(const int16_t* samples, int frames) = nullptr;
 double (*vclock_music_progress)() = nullptr;
 
 namespace {

@@ -21,6 +21,10 @@ void vclock_rewind();
 extern void (*vclock_music_hook)(int64_t old_t, int64_t new_t);
 // Registered by a capture sink: called at the start of every advance, before the music hook.
 extern void (*vclock_capture_hook)(int64_t old_t, int64_t new_t);
+// Registered by a capture sink: the music, 16-bit stereo at the mixing rate, in order, each sample
+// frame once it certainly belongs to the run, from the start point on (a --wav file starts and
+// ends at the same ones; nothing during a fast-forward).
+extern void (*vclock_audio_hook)(const int16_t* samples, int frames);
 // Registered by the player once playback starts: how far the song has come, 0..1 (the
 // capture's progress bar).
 extern double (*vclock_music_progress)();

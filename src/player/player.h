@@ -16,7 +16,7 @@ struct PlayerOptions {
   // --replay: drives the status and the sync commands on the virtual clock instead of the
   // module (called at every advance of the clock, as the music is otherwise).
   void (*replay_clock)(int64_t old_t, int64_t new_t) = nullptr;
-  bool wav_is_temporary = false;   // the WAV is only the video's sound (not named to the user)
+  bool for_video = false;          // headless: the music is also piped to a video capture
 };
 extern PlayerOptions player_options;
 

@@ -16,6 +16,7 @@
 #include "display/viewer.h"
 #include "player/module_file.h"
 #include "player/player_internal.h"
+#include "player/audio_tap.h"
 #include "player/wav_file.h"
 
 PlayerOptions player_options;
@@ -218,6 +219,12 @@ double song_progress() {
   return (double(position) + within) / scan.song_length;
 }
 
+// The music written from the start point on: the WAV and the capture's music tap, in clock order.
+void output_samples(const int16_t* samples, int frames) {
+  wav_append(samples, frames);
+  audio_tap_add(samples, frames);
+}
+
 // The music hook of the virtual clock: renders every tick that has started by new_t and raises
 // the rows among them, each after the keys due by its start.
 void advance_music(int64_t, int64_t new_t) {
@@ -228,12 +235,14 @@ void advance_music(int64_t, int64_t new_t) {
       last_tick_samples.assign(tick.samples, tick.samples + 2 * size_t(tick.frames));
       last_tick_start = tick.start_sample;
     } else {
-      wav_append(tick.samples, tick.frames);
+      output_samples(tick.samples, tick.frames);
     }
     release_tick();
     taken += tick.frames;
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
+  // The WAV and the capture's music start at the same sample and end at the same one.
+  audio_tap_release(samples_before_quanta(t, rate) - wav_origin_sample);
 }
 
 void finish_wav() {
@@ -253,7 +262,7 @@ void go_live() {
     rest.assign(last_tick_samples.begin() + 2 * skip, last_tick_samples.end());
   last_tick_samples.clear();
   if (headless) {
-    wav_append(rest.data(), int(rest.size() / 2));
+    output_samples(rest.data(), int(rest.size() / 2));
     return;
   }
   vclock_music_hook = nullptr;
@@ -370,8 +379,9 @@ void player_init() {
   if (headless) {
     driver_name = "virtual clock";
     mixing = true;
-    if (player_options.wav_path.empty()) device_name = "no sound device, rendered in memory";
-    else if (player_options.wav_is_temporary) device_name = "no sound device, rendered for the video";
+    if (player_options.wav_path.empty())
+      device_name = player_options.for_video ? "no sound device, rendered for the video"
+                                             : "no sound device, rendered in memory";
     else device_name = "no sound device, rendered to " + player_options.wav_path;
   } else {
     std::string warning;
@@ -422,6 +432,7 @@ void player_play() {
   xmp_set_player(context, XMP_PLAYER_INTERP, interpolation[std::clamp(player_options.interpolation, 0, 2)]);
   rendered = 0;
   taken = 0;
+  audio_tap_reset();
   wav_failed = false;
   last = LastTick{};
   pending_jump.store(-1);

@@ -99,6 +99,40 @@ TEST_F(PlayRange, ACaptureHoldsJustThePartAskedFor) {
   EXPECT_TRUE(fs::exists(dir / "png" / "frame-000000.png"));
   const auto wav_frames = (fs::file_size(dir / "part.wav") - 44) / 4;
   EXPECT_NEAR(double(wav_frames), 7.68 * 44100, 44100 * 0.02);
+
+  // Each container holds the same part: as many frames as the PNG frames of the same run, and the
+  // music of its WAV (sample for sample where the audio is lossless).
+  if (status_of("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0) return;
+  struct Case {
+    const char* video;
+    const char* more;      // further options
+    double frames;         // expected, +-1.5
+    bool exact_music;
+  };
+  const Case cases[] = {
+      {"part.avi", "", 538.3, true},
+      {"part.mkv", " --fps 60", 460.8, true},
+      {"part.mp4", " --fps 30 --crf 30 --preset ultrafast", 230.4, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.video);
+    fs::remove_all(dir / "png");
+    fs::remove(dir / "part.wav");
+    const Outcome v = run(std::string("--headless --start 2:0 --end 3:0 --scale 1 --png-dir png --wav part.wav --video ") +
+                          c.video + c.more);
+    ASSERT_EQ(v.status, 0) << v.err;
+    size_t pngs = 0;
+    for (const auto& e : fs::directory_iterator(dir / "png")) pngs += e.path().extension() == ".png";
+    EXPECT_NEAR(double(pngs), c.frames, 1.5);
+    const std::string file = (dir / c.video).string();
+    const std::string counted = output_of("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                          "stream=nb_read_frames -of csv=p=0 '" + file + "'");
+    EXPECT_EQ(counted, std::to_string(pngs) + "\n");
+    const std::string music = output_of("ffmpeg -v error -i '" + file + "' -map 0:a -f s16le -ac 2 -ar 44100 -");
+    const std::string wav = read_file(dir / "part.wav").substr(44);
+    if (c.exact_music) EXPECT_TRUE(music == wav) << "the music differs from the WAV of the same part";
+    else EXPECT_NEAR(double(music.size()) / 4, double(wav.size()) / 4, 44100 * 0.05);
+  }
 }
 
 TEST_F(PlayRange, VolumeNeverChangesTheWav) {

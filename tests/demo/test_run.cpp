@@ -103,7 +103,7 @@ TEST_F(Demo, MissingFilesEndBeforeTheGraphicsMode) {
 
 TEST_F(Demo, BadCommandLineIsRefusedWithAMessage) {
   const fs::path dir = fresh_dir("badargs");
-  for (const char* args : {"--keys 27", "--keys x@1", "--video out.avi --headless", "--rate 5",
+  for (const char* args : {"--keys 27", "--keys x@1", "--video out.webm --headless", "--rate 5",
                            "--wav w.wav", "--no-such-option"}) {
     const Outcome r = run_in(dir, args);
     EXPECT_NE(r.status, 0) << args;

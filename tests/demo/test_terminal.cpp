@@ -74,8 +74,15 @@ TEST_F(Terminal, BadCommandLinesAndOutputPathsAreRefusedBeforeTheGreeting) {
       {"--headless --wav missing/w.wav", "retrace: --wav missing/w.wav: the folder missing does not exist\n"},
       {"--headless --wav taken.wav", "retrace: --wav taken.wav: it is a folder\n"},
       {"--headless --png-dir missing/frames", "retrace: --png-dir missing/frames: the folder missing does not exist\n"},
-      {"--headless --video v.avi", "retrace: --video v.avi: the file name must end in .mp4 or .mkv\n"},
-      {"--headless --video v", "retrace: --video v: the file name must end in .mp4 or .mkv\n"},
+      {"--headless --video missing/v.avi", "retrace: --video missing/v.avi: the folder missing does not exist\n"},
+      {"--headless --video v.webm", "retrace: --video v.webm: the file name must end in .mp4, .mkv or .avi\n"},
+      {"--headless --video v", "retrace: --video v: the file name must end in .mp4, .mkv or .avi\n"},
+      {"--headless --video v.mp4 --fps 24",
+       "retrace: --fps: 60, 50 or 30, not \"24\" (without it a frame every retrace, about 70.086 a second)\n"},
+      {"--headless --video v.mp4 --height 1080 --scale 2",
+       "retrace: --height and --scale both set the frame size: give one of them\n"},
+      {"--headless --video v.avi --crf 20", "retrace: --crf and --preset set the H.264 encoder of a .mp4 video\n"},
+      {"--headless --video v.mp4 --crf", "retrace: --crf: the value is missing (see retrace --help)\n"},
       {"--wav w.wav", "retrace: --video, --png-dir and --wav record a --headless run\n"},
       {"--rate", "retrace: --rate: the value is missing (see retrace --help)\n"},
       {"--rate --headless", "retrace: --rate: the value is missing (see retrace --help)\n"},
@@ -107,6 +114,12 @@ TEST_F(Terminal, PngFolderIsCreatedAndExtensionsIgnoreCase) {
   EXPECT_TRUE(fs::exists(dir / "frames/frame-000000.png"));
   const Outcome upper = run_in(dir, "--headless --data data --video v.MKV --keys 27@0.1");
   EXPECT_EQ(upper.err.find("must end in"), std::string::npos) << upper.err;
+  // The container follows the extension whatever its case.
+  const Outcome avi = run_in(dir, "--headless --data data --video v.AVI --keys 27@0.1");
+  EXPECT_EQ(avi.err.find("must end in"), std::string::npos) << avi.err;
+  if (avi.status == 255) {
+    EXPECT_EQ(read_file(dir / "v.AVI").substr(0, 4), "RIFF");
+  }
 }
 
 // Standard output and standard error into one file: the program's message after the greeting
