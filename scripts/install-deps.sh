@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages retrace needs to build, test and run; only those that are missing.
-# With --packaging also those that make and check the Debian package (make deb, CI).
+# With --packaging also those that make and check the Debian package (make deb, CI); with --web
+# those of the web build and its browser test (emscripten, chromium, Node.js and npm).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -12,6 +13,10 @@ packages=(
 )
 if [ "${1:-}" = --packaging ]; then
   packages+=(dpkg-dev debhelper lintian man-db desktop-file-utils appstream)
+elif [ "${1:-}" = --web ]; then
+  packages+=(emscripten chromium)
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 missing=()
 for p in "${packages[@]}"; do

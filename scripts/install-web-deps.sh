@@ -5,21 +5,7 @@
 # the installed chromium; it downloads no browser of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(emscripten chromium)
-command -v node >/dev/null || packages+=(nodejs)
-command -v npm >/dev/null || packages+=(npm)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+bash scripts/install-deps.sh --web
 if [ ! -d web/node_modules/chiptune3 ] || [ ! -d web/node_modules/puppeteer-core ] ||
    [ web/package-lock.json -nt web/node_modules/.package-lock.json ]; then
   (cd web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
