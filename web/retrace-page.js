@@ -10,6 +10,10 @@ const own = {}              // files the visitor picked or dropped, by their dat
 let running = false
 let audio = null
 let node = null
+let gain = null
+// The page's own viewer keys: pause, and the volume of what is heard.
+const viewer = { paused: false, volume: 100, muted: false }
+window.retraceViewer = viewer
 
 function setState(state, text) {
   $('state').dataset.state = state
@@ -68,7 +72,8 @@ async function startAudio() {
   audio = new AudioContext()
   await audio.audioWorklet.addModule('retrace.worklet.js')
   node = new AudioWorkletNode(audio, 'retrace-music', { numberOfInputs: 0, outputChannelCount: [2] })
-  node.connect(audio.destination)
+  gain = audio.createGain()
+  node.connect(gain).connect(audio.destination)
   node.port.onmessage = (e) => {
     const m = e.data
     if (m.cmd === 'row') Module._web_music_row(m.order, m.pattern, m.row, audibleAt(m.frame / audio.sampleRate))
@@ -151,9 +156,45 @@ function dosCodes(e) {
   return []
 }
 
+// --- the viewer keys, the page's own (they never reach the demonstration's key queue) ---
+function showViewer() {
+  const parts = ['playing']
+  if (viewer.paused) parts[0] = 'paused'
+  if (viewer.muted) parts.push('muted')
+  else if (viewer.volume < 100) parts.push('volume ' + viewer.volume)
+  setState(viewer.paused ? 'paused' : 'playing', parts.join(', '))
+}
+
+function setPaused(on) {
+  viewer.paused = on
+  // The music holds its place with the audio context; the flow holds in its next retrace wait.
+  if (on) audio.suspend()
+  Module._web_set_paused(on ? 1 : 0)
+  if (!on) audio.resume()
+  showViewer()
+}
+
+function setVolume(volume, muted) {
+  viewer.volume = Math.max(0, Math.min(100, volume))
+  viewer.muted = muted
+  gain.gain.value = muted ? 0 : viewer.volume / 100
+  showViewer()
+}
+
+function viewerKey(e) {
+  if (e.ctrlKey || e.altKey || e.metaKey) return false
+  if (e.key === ' ' || e.key === 'Pause') setPaused(!viewer.paused)
+  else if (e.key === 'ArrowUp' || e.key === '+') setVolume(viewer.volume + 10, false)
+  else if (e.key === 'ArrowDown' || e.key === '-') setVolume(viewer.volume - 10, false)
+  else if (e.key === 'm' || e.key === 'M') setVolume(viewer.volume, !viewer.muted)
+  else return false
+  return true
+}
+
 document.addEventListener('keydown', (e) => {
   if (e.key === 'F11' || (e.key === 'Enter' && e.altKey)) { e.preventDefault(); toggleFullscreen(); return }
   if (!running) return
+  if (viewerKey(e)) { e.preventDefault(); return }
   const codes = dosCodes(e)
   if (!codes.length) return
   e.preventDefault()

@@ -102,6 +102,28 @@ try {
   check(seen.every((s) => s.lit > 0), 'every second the canvas shows a non-black picture (' + seen.map((s) => s.lit).join(' ') + ' lit pixels)')
   check(new Set(seen.map((s) => s.hash)).size >= 5, 'the pictures change (' + new Set(seen.map((s) => s.hash)).size + ' different of 10)')
 
+  // Space pauses: the picture stands still and the state says so; Space again goes on. The
+  // trace taken below still passes the replay, pause and all.
+  const canvasHash = () => page.evaluate(() => {
+    const c = document.getElementById('screen')
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data
+    let hash = 0
+    for (let i = 0; i < d.length; i += 4) hash = (hash * 31 + d[i] + d[i + 1] * 7 + d[i + 2] * 13) >>> 0
+    return hash
+  })
+  await page.keyboard.press('Space')
+  await new Promise((ok) => setTimeout(ok, 400))
+  const pausedA = await canvasHash()
+  await new Promise((ok) => setTimeout(ok, 1500))
+  const pausedB = await canvasHash()
+  const pausedState = await page.$eval('#state', (e) => e.textContent)
+  await page.keyboard.press('Space')
+  await new Promise((ok) => setTimeout(ok, 1500))
+  const resumed = await canvasHash()
+  const resumedState = await page.$eval('#state', (e) => e.textContent)
+  check(pausedA === pausedB && pausedState.startsWith('paused') && resumed !== pausedB && resumedState.startsWith('playing'),
+        'Space pauses (the picture stands still for 1.5 s: "' + pausedState + '") and Space goes on ("' + resumedState + '")')
+
   // Esc: noticed at the music's next sync command; the run ends through the abort.
   await page.keyboard.press('Escape')
   await page.waitForSelector('#state[data-state="ended"]', { timeout: 30000 })
