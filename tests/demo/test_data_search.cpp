@@ -91,7 +91,7 @@ TEST_F(DataSearch, NothingFoundKeepsTheMessageAndListsTheFolders) {
             std::string::npos)
       << none.err;
 
-  // With one file here the specified behaviour is untouched: no search, no list.
+  // With one file here nothing changes: no search, no list.
   put("cwd", "xm");
   put("dirs1/retrace", "both");
   const Outcome half = run_in(root / "cwd", "--headless", env());
