@@ -31,7 +31,12 @@ int change_av_offset_ms(int delta) {
 void set_av_offset_listener(void (*wake)()) { listener.store(wake); }
 int64_t av_offset_changed_at() { return changed_at.load(std::memory_order_relaxed); }
 
-std::string av_offset_text(int ms) { return (ms > 0 ? "+" : "") + std::to_string(ms) + " MS"; }
+std::string av_offset_text(int ms) {
+  std::string text = ms > 0 ? "+" : "";
+  text += std::to_string(ms);
+  text += " MS";
+  return text;
+}
 
 bool parse_av_offset(const std::string& text, int& ms, std::string& error) {
   const bool negative = !text.empty() && text[0] == '-';

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <thread>
@@ -127,6 +128,8 @@ void mix_ahead() {
   }
 }
 
+void stop_mixing_ahead();
+
 // Starts mixing ahead for a playback that begins (the helper thread once). Without a second
 // core, or when no thread can be started, the clock renders every tick itself.
 void start_mixing_ahead() {
@@ -140,6 +143,10 @@ void start_mixing_ahead() {
       return;
     }
     ahead_started = true;
+    // A run can end in the middle of playback (a failed write ends the program from the flow):
+    // the helper is parked before the static objects it reads (the module's scan) are destroyed.
+    // Registered after those were constructed, so it runs before their destructors.
+    std::atexit([] { stop_mixing_ahead(); });
   }
   ahead_taken = 0;
   slot_taken = false;
