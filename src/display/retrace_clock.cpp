@@ -29,13 +29,6 @@ std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
 
-// Floor division for a possibly negative numerator and a positive divisor.
-__int128 floor_div(__int128 a, __int128 b) {
-  __int128 q = a / b;
-  if ((a % b != 0) && (a < 0)) --q;
-  return q;
-}
-
 // Waits on the play clock: a pause that begins while waiting holds the wait, and the retrace
 // waited for comes that much later.
 void wait_retrace_realtime() {
@@ -82,14 +75,8 @@ int64_t music_ns() { return play_now_ns() - epoch_ns.load(std::memory_order_rela
 }  // namespace
 
 int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
-  // p = DOTS_PER_FRAME / DOT_CLOCK_HZ seconds; retrace k starts at k * DOTS_PER_FRAME * 1e9 /
-  // DOT_CLOCK_HZ ns. k is the smallest with that time strictly greater than now.
-  const __int128 num = __int128(DOTS_PER_FRAME) * NS_PER_SECOND;
-  const __int128 d = __int128(now_ns) - epoch_ns_;
-  const __int128 k = floor_div(d * DOT_CLOCK_HZ, num) + 1;
-  // Ceiling of k * num / DOT_CLOCK_HZ: the first whole nanosecond not before the retrace.
-  const __int128 t = -floor_div(-(k * num), DOT_CLOCK_HZ);
-  return int64_t(epoch_ns_ + t);
+  // The retrace after the one that covers now: its start is strictly later than now.
+  return retrace_start_ns(retrace_covering(now_ns, epoch_ns_) + 1, epoch_ns_);
 }
 
 void retrace_clock_start() {
