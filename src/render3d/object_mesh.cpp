@@ -23,6 +23,10 @@ void load_r3d_object(const char* name, Object3D& object) {
   R3DMesh mesh;
   load_r3d_mesh(name, mesh);
   object.distance = 1300;
+  set_object_mesh(mesh, object);
+}
+
+void set_object_mesh(const R3DMesh& mesh, Object3D& object) {
   object.vertex_count = int32_t(mesh.vertices.size());
   object.face_count = int32_t(mesh.faces.size());
   for (int32_t i = 0; i < object.vertex_count; ++i) {

@@ -50,23 +50,7 @@ struct Shown {
     o.render_target = target.data();
     o.texture = texture.data();
     o.texture_palette = palette.data();
-    o.vertex_count = int32_t(m.vertices.size());
-    o.face_count = int32_t(m.faces.size());
-    for (size_t i = 0; i < m.vertices.size(); ++i) {
-      o.vertices[i].model_x = m.vertices[i].x;
-      o.vertices[i].model_y = m.vertices[i].y;
-      o.vertices[i].model_z = m.vertices[i].z;
-    }
-    for (size_t j = 0; j < m.faces.size(); ++j)
-      for (int k = 0; k < 3; ++k) o.faces[j].vertex_index[k] = m.faces[j][size_t(k)];
-    compute_normals(o);
-    for (int i = 0; i < o.vertex_count; ++i) {
-      o.vertices[i].model_x = int32_t(uint32_t(o.vertices[i].model_x) << 16);
-      o.vertices[i].model_y = int32_t(uint32_t(o.vertices[i].model_y) << 16);
-      o.vertices[i].model_z = int32_t(uint32_t(o.vertices[i].model_z) << 16);
-    }
-    o.env_mapping = 1;
-    o.draw_enabled = 1;
+    set_object_mesh(m, o);
     o.distance.store(distance);
   }
   void render(int ax, int ay, int az, int cx, int cy) {
