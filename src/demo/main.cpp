@@ -184,34 +184,34 @@ int main(int argc, char** argv) {
   if (list_devices) return player_list_devices();
   SpanVariant variant{};
   if (!parse_span_variant(simd.c_str(), variant) || !set_span_variant(variant)) {
-    std::fprintf(stderr, "retrace: --simd %s: this processor lacks it\n", simd.c_str());
+    console_error("--simd " + simd + ": this processor lacks it");
     return 2;
   }
   std::string error;
   int offset_ms = 0;
   if (!parse_audio_buffer(audio_buffer, player_options.audio_buffer, error) ||
       !parse_av_offset(av_offset, offset_ms, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    console_error(error);
     return 2;
   }
   set_av_offset_ms(offset_ms);
   if (!keys.empty() && !parse_keys(keys, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    console_error(error);
     return 2;
   }
   if (headless && !window.frame_log.empty()) {
-    std::fprintf(stderr, "retrace: --frame-log records a window's refreshes; it has no use with --headless\n");
+    console_error("--frame-log records a window's refreshes; it has no use with --headless");
     return 2;
   }
   if (!replay_path.empty()) {
     if (!trace_path.empty() || !dump_path.empty() || !video_path.empty() || !png_dir.empty() ||
         !player_options.wav_path.empty() || !keys.empty() || !start_text.empty() || !end_text.empty() ||
         save_settings) {
-      std::fprintf(stderr, "retrace: --replay takes only --data beside it\n");
+      console_error("--replay takes only --data beside it");
       return 2;
     }
     if (!replay_start(replay_path, error)) {
-      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      console_error(error);
       return 2;
     }
     headless = true;
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
   };
   if (!headless &&
       !read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; }, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    console_error(error);
     return 2;
   }
   viewer_set_volume(volume);
@@ -261,15 +261,15 @@ int main(int argc, char** argv) {
   window.frame_log = absolute(window.frame_log);
   window.screenshot_dir = screenshot_dir.empty() ? std::filesystem::current_path().string() : absolute(screenshot_dir);
   if (!start_text.empty() && !parse_play_point(start_text, play_start, error)) {
-    std::fprintf(stderr, "retrace: --start: %s\n", error.c_str());
+    console_error("--start: " + error);
     return 2;
   }
   if (!end_text.empty() && !parse_play_point(end_text, play_end, error)) {
-    std::fprintf(stderr, "retrace: --end: %s\n", error.c_str());
+    console_error("--end: " + error);
     return 2;
   }
   if (!headless && (!video_path.empty() || !png_dir.empty() || !player_options.wav_path.empty())) {
-    std::fprintf(stderr, "retrace: --video, --png-dir and --wav record a --headless run\n");
+    console_error("--video, --png-dir and --wav record a --headless run");
     return 2;
   }
   // The song's timeline, from where the data will be read: the start and end points against it,
@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
   SongTimeline song;
   if (read_song_timeline((song_folder + "/vastsong.xm").c_str(), song)) {
     if (!check_play_range(song, play_start, play_end, error)) {
-      std::fprintf(stderr, "retrace: %s\n", error.c_str());
+      console_error(error);
       return 2;
     }
     hud_set_song(song.rows_per_position, song.seconds_per_row);
@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   // is one row.
   const std::vector<std::string> video_extensions{".mp4", ".mkv", ".avi"};
   if (!video_path.empty() && !has_extension(video_path, video_extensions)) {
-    std::fprintf(stderr, "retrace: --video %s: the file name must end in .mp4, .mkv or .avi\n", video_path.c_str());
+    console_error("--video " + video_path + ": the file name must end in .mp4, .mkv or .avi");
     return 2;
   }
   // Every path of the command line is taken relative to where the program was started.
@@ -304,7 +304,7 @@ int main(int argc, char** argv) {
   capture_args.scale_given = app.count("--scale") > 0;
   capture_args.setup = player_options.setup;
   if (!apply_capture_args(capture_args, capture, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    console_error(error);
     return 2;
   }
   player_options.for_video = !video_path.empty();
@@ -320,38 +320,38 @@ int main(int argc, char** argv) {
       {"--save-settings", save_settings ? &settings_file : &no_path, OutputKind::file_in_new_folder},
   };
   if (save_settings && settings_file.empty()) {
-    std::fprintf(stderr, "retrace: --save-settings: no settings folder (neither XDG_CONFIG_HOME nor HOME is set)\n");
+    console_error("--save-settings: no settings folder (neither XDG_CONFIG_HOME nor HOME is set)");
     return 2;
   }
   if (const std::string problem = check_output_paths(output_paths); !problem.empty()) {
-    std::fprintf(stderr, "retrace: %s\n", problem.c_str());
+    console_error(problem);
     return 2;
   }
   if (save_settings) {
     if (!write_settings(settings_file, error)) {
-      std::fprintf(stderr, "retrace: --save-settings: %s\n", error.c_str());
+      console_error("--save-settings: " + error);
       return 2;
     }
     console_error("settings saved in " + settings_file);
   }
   player_options.wav_path = absolute(player_options.wav_path);
   if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
-    std::fprintf(stderr, "retrace: cannot write the trace \"%s\"\n", trace_path.c_str());
+    console_error("cannot write the trace \"" + trace_path + "\"");
     return 2;
   }
   if (!dump_path.empty() && !dump_frames_open(dump_path.c_str())) {
-    std::fprintf(stderr, "retrace: cannot write the frame dump \"%s\"\n", dump_path.c_str());
+    console_error("cannot write the frame dump \"" + dump_path + "\"");
     return 2;
   }
   // The paths are fine by now: what fails here is the platform (no ffmpeg, or it cannot start).
   if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
-    std::fprintf(stderr, "retrace: %s\n", error.c_str());
+    console_error(error);
     return 1;
   }
   if (data_dir.empty()) select_data_folder();
   else hud_set_data_folder(absolute(data_dir));
   if (!data_dir.empty() && chdir(data_dir.c_str()) != 0) {
-    std::fprintf(stderr, "retrace: cannot change to the data folder \"%s\"\n", data_dir.c_str());
+    console_error("cannot change to the data folder \"" + data_dir + "\"");
     return 2;
   }
   hint_missing_data_at_end();

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "display/console.h"
+
 std::vector<Setting> settings_table;
 
 namespace {
@@ -178,6 +180,6 @@ void offer_to_save_settings() {
   if (answer != "y" && answer != "Y" && answer != "yes") return;
   std::string error;
   if (write_settings(path, error)) std::printf("Settings saved in %s\n", path.c_str());
-  else std::fprintf(stderr, "retrace: %s\n", error.c_str());
+  else console_error(error);
   std::fflush(stdout);
 }

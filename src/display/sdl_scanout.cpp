@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/mode13h.h"
+#include "display/console.h"
 #include "display/rgb_scaler.h"
 #include "display/window.h"
 #include "display/window_internal.h"
@@ -61,7 +62,7 @@ void set_vsync() {
                             (opts.vsync == Vsync::automatic && opts.pacing == Pacing::monitor);
   SDL_RenderSetVSync(renderer, vsync_wanted ? 1 : 0);
   if (opts.vsync == Vsync::adaptive && SDL_GL_GetCurrentContext() && SDL_GL_SetSwapInterval(-1) != 0)
-    std::fprintf(stderr, "retrace: adaptive vsync is not available here; vsync stays on\n");
+    console_error("adaptive vsync is not available here; vsync stays on");
 }
 
 // The frame through the colour table as 0xAARRGGBB, into pixels.

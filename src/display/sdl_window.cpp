@@ -411,7 +411,7 @@ void window_close() {
 
 int run_window(const WindowOptions& options, void (*flow)()) {
   if (!options.frame_log.empty() && !(frame_log = std::fopen(options.frame_log.c_str(), "w"))) {
-    std::fprintf(stderr, "retrace: cannot write the frame log \"%s\"\n", options.frame_log.c_str());
+    console_error("cannot write the frame log \"" + options.frame_log + "\"");
     return 2;
   }
   std::string error;

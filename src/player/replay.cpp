@@ -16,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "display/console.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/trace.h"
@@ -53,12 +54,11 @@ bool is_boundary(const std::string& l) { return l[0] == 'T' || l[0] == 'S'; }
 [[noreturn]] void difference(size_t index, const std::string& got) {
   if (trial) _exit(1);
   if (index < lines.size())
-    std::fprintf(stderr, "retrace: replay: line %zu differs: the trace has \"%s\", the replay wrote \"%s\"\n", index + 1,
-                lines[index].c_str(), got.c_str());
+    console_error("replay: line " + std::to_string(index + 1) + " differs: the trace has \"" + lines[index] +
+                  "\", the replay wrote \"" + got + "\"");
   else
-    std::fprintf(stderr, "retrace: replay: the trace ends after line %zu, the replay wrote \"%s\"\n", lines.size(),
-                got.c_str());
-  std::fflush(stderr);
+    console_error("replay: the trace ends after line " + std::to_string(lines.size()) + ", the replay wrote \"" +
+                  got + "\"");
   _exit(1);
 }
 
@@ -114,7 +114,7 @@ bool matches_when_raised_before(const Segment& next) {
   }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child) {
-    std::fprintf(stderr, "retrace: replay: cannot fork a trial run\n");
+    console_error("replay: cannot fork a trial run");
     std::exit(2);
   }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -155,18 +155,17 @@ int on_end(int) {
   if (flow_done < s.flow.size() || segment + 1 < segments.size()) {
     const size_t index = flow_done < s.flow.size() ? s.flow[flow_done] : s.boundary;
     if (trial) _exit(1);
-    std::fprintf(stderr, "retrace: replay: the program ended, the trace goes on at line %zu: \"%s\"\n", index + 1,
-                lines[index].c_str());
-    std::fflush(stderr);
+    console_error("replay: the program ended, the trace goes on at line " + std::to_string(index + 1) + ": \"" +
+                  lines[index] + "\"");
     _exit(1);
   }
   if (trial) _exit(0);
-  std::fprintf(stderr, "retrace: replay: all %zu lines matched (%zu frames, %zu palette uploads)", matched, frames, palettes);
+  std::string summary = "replay: all " + std::to_string(matched) + " lines matched (" + std::to_string(frames) +
+                        " frames, " + std::to_string(palettes) + " palette uploads)";
   if (before_count + after_count > 0)
-    std::fprintf(stderr, "; sync commands inside a frame's work: %zu matched raised before it, %zu after it", before_count,
-                after_count);
-  std::fprintf(stderr, "\n");
-  std::fflush(stderr);
+    summary += "; sync commands inside a frame's work: " + std::to_string(before_count) + " matched raised before it, " +
+               std::to_string(after_count) + " after it";
+  console_error(summary);
   _exit(0);
 }
 

@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
+
+#include "display/console.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -115,7 +117,7 @@ void pool_start(int threads) {
     try {
       std::thread(worker).detach();
     } catch (const std::exception&) {
-      std::fprintf(stderr, "retrace: cannot start %d threads\n", threads);
+      console_error("cannot start " + std::to_string(threads) + " threads");
       std::exit(2);
     }
   }
@@ -136,7 +138,7 @@ void pool_run(int32_t count, PoolTask task, void* context) {
     return;
   }
   if (uint64_t(count) > COUNT_MASK) {
-    std::fprintf(stderr, "retrace: a batch of %d tasks is too large\n", count);
+    console_error("a batch of " + std::to_string(count) + " tasks is too large");
     std::exit(2);
   }
   static uint64_t batch = 0;
