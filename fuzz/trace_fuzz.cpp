@@ -7,6 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  replay_parse(std::string(reinterpret_cast<const char*>(data), size), error);
+  replay_check(std::string(reinterpret_cast<const char*>(data), size), error);
   return 0;
 }

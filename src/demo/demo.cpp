@@ -7,8 +7,10 @@
 #include "demo/music.h"
 #include "demo/objects_setup.h"
 #include "display/console.h"
+#include "display/flow_sync.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
+#include "display/trace.h"
 #include "display/running_scene.h"
 #include "display/vclock.h"
 #include "display/vga.h"
@@ -47,7 +49,8 @@ void play_scenes() {
   set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
   abort_hook = abort_demo;
   end_point_hook = [] { shutdown_demo(SHUTDOWN_AT_END_POINT); };
-  flow_restartable.store(!headless);
+  // A replay follows the jumps its trace records.
+  flow_restartable.store(!headless || player_options.replay_clock != nullptr);
   for (int i = 0; i < 21; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();
@@ -80,6 +83,14 @@ void restart_demo(int scene) {
   load_pictures();
   reverse_palette();
   play_start = scene_start_point(scene);
+  {
+    // Where the run starts over and the point it fast-forwards to (0 0: none). Written before
+    // the fast-forward, which writes no lines; a jump made during another's fast-forward is
+    // written too.
+    fast_forward_cancel();
+    FlowEvent event;
+    trace_line("F %d %d %d", scene, play_start.position, play_start.row);
+  }
   if (play_start.set) fast_forward_begin();
   else fast_forward_cancel();
   viewer_scene_request_done(scene);
@@ -88,6 +99,11 @@ void restart_demo(int scene) {
 }  // namespace
 
 void init_demo() {
+  // The words the sync commands write and the flow reads.
+  shared_word_register(WORD_DISTANCE, &objects[1].distance);
+  shared_word_register(WORD_FLAG_1, &sync_flag_1);
+  shared_word_register(WORD_FLAG_2, &sync_flag_2);
+  shared_word_register(WORD_QUIT, &quit_request);
   start_sound();
   console_print("\ntalo, jossa on seitsem\x84n kerrosta.");
   load_music("vastsong.xm");

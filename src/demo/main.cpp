@@ -215,6 +215,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     headless = true;
+    replay_play_range(start_text, end_text);
   }
   // The remembered settings: one row per key, the long option without "--".
   settings_table = {
@@ -343,6 +344,10 @@ int main(int argc, char** argv) {
     console_error("cannot write the frame dump \"" + dump_path + "\"");
     return 2;
   }
+  // A run with a start or an end point says so on the trace's first line, so that its replay
+  // plays the same part.
+  if (play_start.set || play_end.set)
+    trace_line("A %s %s", start_text.empty() ? "-" : start_text.c_str(), end_text.empty() ? "-" : end_text.c_str());
   // The paths are fine by now: what fails here is the platform (no ffmpeg, or it cannot start).
   if ((!video_path.empty() || !png_dir.empty()) && !capture_start(capture, error)) {
     console_error(error);

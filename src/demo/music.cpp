@@ -9,6 +9,8 @@
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/trace.h"
+#include "display/vclock.h"
+#include "display/viewer.h"
 #include "display/vga.h"
 #include "display/window.h"
 #include "player/player.h"
@@ -69,6 +71,9 @@ void sync_callback(int command) {
     case 7: sync_flag_2.store(0, std::memory_order_relaxed); break;
     default: break;
   }
+  // A window's fast-forward (a jump) leaves the keys waiting until it has landed: it writes no
+  // trace lines, so a key read there could not be replayed.
+  if (fast_forward_active() && !headless) return;
   if (!key_pressed()) return;
   const int code = read_key();
   trace_line("K %d", code);

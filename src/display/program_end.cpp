@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "display/flow_sync.h"
 #include "display/trace.h"
 #include "display/viewer.h"
 
@@ -44,8 +45,14 @@ int finish_output_files(int status) {
   status = run_once(END_HINT, status);
   status = finish_output_files(status);
   fast_forward_cancel();
-  trace_line("E %d", status);
-  if (!trace_close()) {
+  bool trace_written = true;
+  {
+    // Not in the middle of a row's sync commands: the trace keeps each command's lines together.
+    std::lock_guard<std::recursive_mutex> unit(sync_unit_mutex());
+    trace_line("E %d", status);
+    trace_written = trace_close();
+  }
+  if (!trace_written) {
     console_error("cannot write the trace (disk full?)");
     status = 255;
   }

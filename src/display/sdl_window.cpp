@@ -200,6 +200,11 @@ void handle_key(const SDL_KeyboardEvent& key) {
   swallow_text = false;
   // The window's own keys are not passed on.
   if (handle_viewer_key(code, mod, key.repeat)) return;
+  // Paused, no sync command reads the queue: Esc ends the run at once, as closing the window does.
+  if (code == SDLK_ESCAPE && viewer_paused()) {
+    close_requested.store(true);
+    return;
+  }
   if (code == SDLK_F1) {
     if (!key.repeat) hud_visible = !hud_visible;
     redraw = true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "display/flow_sync.h"
 #include "display/mode13h.h"
 #include "display/viewer.h"
 
@@ -56,6 +57,7 @@ void trace_line(const char* format, ...) {
     std::fputc('\n', trace_file);
   }
   if (trace_observer) trace_observer(line);
+  flow_line_written();
 }
 
 bool dump_frames_open(const char* path) { return open_file(dump_file, path, "wb"); }

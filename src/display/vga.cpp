@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "display/flow_sync.h"
 #include "display/program_end.h"
 #include "display/running_scene.h"
 #include "display/trace.h"
@@ -24,11 +25,18 @@ namespace {
 std::atomic<int64_t> last_retrace{0};
 }  // namespace
 
-void set_graphics_mode() { trace_line("G"); }
+void set_graphics_mode() {
+  FlowEvent event;
+  trace_line("G");
+}
 
-void set_text_mode() { trace_line("X"); }
+void set_text_mode() {
+  FlowEvent event;
+  trace_line("X");
+}
 
 void set_palette(const uint8_t* palette) {
+  FlowEvent event;
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
   std::memcpy(colour_table, palette, PALETTE_BYTES);
   trace_line("L %08x", crc32_of(colour_table, PALETTE_BYTES));
@@ -62,6 +70,7 @@ void wait_vertical_retrace() {
     vclock_advance(next);
     last_retrace = next / QUANTA_PER_RETRACE;
   }
+  FlowEvent event;
   trace_line("T %lld", static_cast<long long>(last_retrace.load()));
 }
 
@@ -92,6 +101,7 @@ void present_frame(const uint8_t* frame) {
   if (scanout_capture) scanout_capture();
   uint8_t table[PALETTE_BYTES];
   {
+    FlowEvent event;
     std::lock_guard<std::recursive_mutex> lock(dac_mutex);
     std::memcpy(table, colour_table, PALETTE_BYTES);
     if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
@@ -109,7 +119,9 @@ void copy_picture_to_screen(const uint8_t* picture) {
     std::memcpy(screen, picture, FRAME_BYTES);
   }
   if (scanout_capture) scanout_capture();
-  if (trace_active()) trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
+  if (!trace_active()) return;
+  FlowEvent event;
+  trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
 
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {

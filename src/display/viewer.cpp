@@ -97,7 +97,10 @@ void viewer_request_scene(int scene) { requested_scene.store(scene); }
 int viewer_requested_scene() { return requested_scene.load(); }
 void viewer_scene_request_done(int scene) { requested_scene.compare_exchange_strong(scene, 0); }
 
+void (*checkpoint_hook)() = nullptr;
+
 void viewer_checkpoint() {
+  if (checkpoint_hook) checkpoint_hook();
   check_close_request();
   if (!fast_forward_active()) {
     viewer_wait_while_paused();

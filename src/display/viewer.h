@@ -57,6 +57,8 @@ struct FlowRestart {
 // The checks every retrace wait and music status read makes first: the close request, the pause
 // and a jump asked for.
 void viewer_checkpoint();
+// Called first by every checkpoint (null: none): a replay asks for the jumps its trace records.
+extern void (*checkpoint_hook)();
 
 // --- Volume ---
 // 0..100, the output only (never a WAV or a capture).

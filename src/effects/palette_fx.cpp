@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "display/flow_sync.h"
 #include "display/trace.h"
 #include "display/vga.h"
 
@@ -14,6 +15,7 @@ void brighten_palette_step() {
   // Reads the colour table back rather than a palette in memory, so whatever the sync handler
   // uploaded is brightened too. The whole step is one access sequence: an upload lands before
   // or after it, never between two entries, and the B line stands where the step happened.
+  FlowEvent event;
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
   for (int e = 0; e < 255; ++e) {
     uint8_t r, g, b;

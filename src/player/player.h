@@ -16,6 +16,8 @@ struct PlayerOptions {
   // --replay: drives the status and the sync commands on the virtual clock instead of the
   // module (called at every advance of the clock, as the music is otherwise).
   void (*replay_clock)(int64_t old_t, int64_t new_t) = nullptr;
+  // --replay: a fast-forward on the module has ended, inside the status read that ended it.
+  void (*replay_live)() = nullptr;
   bool for_video = false;          // headless: the music is also piped to a video capture
 };
 extern PlayerOptions player_options;

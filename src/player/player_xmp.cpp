@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "display/console.h"
+#include "display/flow_sync.h"
+#include "display/trace.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/viewer.h"
@@ -270,11 +272,18 @@ void go_live() {
   last_tick_samples.clear();
   if (headless) {
     output_samples(rest.data(), int(rest.size() / 2));
+    // A replay's fast-forward ran on the module; from here the trace drives the music.
+    if (player_options.replay_clock) {
+      vclock_music_hook = player_options.replay_clock;
+      shared_words_live(WordReads::replayed);
+      if (player_options.replay_live) player_options.replay_live();
+    }
     return;
   }
   vclock_music_hook = nullptr;
   vclock_music_progress = nullptr;
   virtual_running = false;
+  shared_words_live(trace_active() ? WordReads::recorded : WordReads::plain);
   realtime_start(wav_origin_sample, rest);
   realtime_running = true;
 }
@@ -350,6 +359,9 @@ void store_status(int position, int row) {
 SyncHandler sync_handler() { return handler.load(); }
 
 bool raise_row(int64_t start_sample, int position, int pattern, int row, bool commands_only) {
+  // One unit: the flow reads the status only once the row's commands are done.
+  std::lock_guard<std::recursive_mutex> unit(sync_unit_mutex());
+  SyncContext context;
   if (!commands_only) {
     vclock_inject_keys_by_sample(start_sample, rate);
     store_status(position, row);
@@ -457,12 +469,16 @@ void player_play() {
       }
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
-    vclock_music_hook = player_options.replay_clock ? player_options.replay_clock : advance_music;
+    // A replay fast-forwards on the module (a jump or a start point), then follows the trace.
+    const bool replaying = player_options.replay_clock && !fast_forward_active();
+    vclock_music_hook = replaying ? player_options.replay_clock : advance_music;
+    shared_words_live(replaying ? WordReads::replayed : WordReads::plain);
     // Mixing ahead only headless: a window's fast-forward hands libxmp to the audio thread when it
     // goes live, which must find it at the tick the virtual clock took last.
     if (!player_options.replay_clock && headless) start_mixing_ahead();
     vclock_music_progress = song_progress;
   } else {
+    shared_words_live(trace_active() ? WordReads::recorded : WordReads::plain);
     realtime_start();
     realtime_running = true;
     // The retrace clock counts the music's time from here.
@@ -490,6 +506,7 @@ int player_status(int& position, int& row) {
 
 void player_stop() {
   if (state != State::playing) return;
+  shared_words_live(WordReads::plain);
   if (virtual_running) {
     virtual_running = false;
     stop_mixing_ahead();

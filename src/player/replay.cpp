@@ -1,65 +1,199 @@
-// The trace is cut into segments, each the lines between two of the flow's yields (a retrace
-// wait, T, or a music status read, S). The flow's own lines of a segment must come out exactly;
-// the sync commands of a segment (a C line with the L and K lines it causes) are raised in the
-// yield that ends it, as a headless run or the page raises them. A window trace can also hold a
-// command in the middle of a segment, raised by the timer thread while the frame was drawn:
-// such a command is tried first at the start of the segment's work (in a forked trial run) and
-// otherwise at its end, and the report says how many needed which.
+// The trace is read as it is followed, one segment at a time: the lines between two of the
+// flow's yields (a retrace wait, T, or a music status read, S). The flow's own lines of a
+// segment must come out exactly. A sync command (a C line with the L and K lines it causes) is
+// raised where the trace has it: before the flow's next line (at the start of the flow's event
+// that writes it), or, after the segment's last flow line, in the yield that ends it, as a
+// headless run or the page raises them. The values a real-time run's flow read of the words the
+// commands write come from its R lines. A jump (F) is asked for at the checkpoint where the run
+// made it; its fast-forward and that of a start point (A) run on the module, as in the run.
 #include "player/replay.h"
 
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 #include <vector>
 
 #include "display/console.h"
+#include "display/flow_sync.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
+#include "display/quoted.h"
 #include "display/trace.h"
+#include "display/viewer.h"
 #include "player/player_internal.h"
 
 namespace {
 
-struct Group {          // one sync command: its C line and the lines sync_callback then writes
-  size_t first = 0;     // index of the C line
+// No line of a trace is longer; no run writes more lines between two yields.
+constexpr size_t MAX_LINE = 255;
+constexpr size_t MAX_SEGMENT_LINES = 1000000;
+
+struct Line {
+  size_t number = 0;   // from 1
+  std::string text;
+};
+
+struct Group {         // one sync command: its C line and the lines sync_callback then writes
   int command = 0;
-  int key = -1;         // the key it read (K line), -1 none
-  std::vector<size_t> lines;
+  int key = -1;        // the key it read (K line), -1 none
+  std::vector<Line> lines;
+};
+
+struct FlowLine {
+  Line line;
+  std::vector<Group> before;   // commands the run raised just before this line's event
 };
 
 struct Segment {
-  std::vector<size_t> flow;       // the flow's own lines, in order
-  std::vector<Group> middle;      // commands with flow lines after them (window traces only)
-  std::vector<Group> tail;        // commands after the last flow line: raised in the yield
-  size_t boundary = SIZE_MAX;     // the T or S line that ends it; none for the last
+  std::vector<FlowLine> flow;
+  std::vector<Group> tail;     // commands after the last flow line: raised in the yield
+  Line boundary;               // the T or S line that ends it
+  bool has_boundary = false;
 };
 
-std::vector<std::string> lines;
-std::vector<Segment> segments;
-size_t segment = 0;           // the segment whose flow lines come now
-size_t flow_done = 0;         // of them, those already matched
-bool boundary_next = false;   // the yield has run: its T or S line comes next
+FILE* trace = nullptr;
+std::string trace_path;
+size_t lines_read = 0;
+bool at_end = false;           // the whole trace has been read
+std::string pending;           // a line read ahead (a C line's possible L or K)
+bool has_pending = false;
+
+Segment segment;               // the segment whose lines come now
+size_t flow_done = 0;          // of its flow lines, those already matched
+bool raised_before = false;    // the commands before flow line flow_done have been raised
+bool boundary_next = false;    // the yield has run: its T or S line comes next
 const Group* raising = nullptr;
 size_t raised_lines = 0;
-std::vector<Group> deferred;  // middle commands to raise at the end of the segment
-bool trial = false;           // in a forked trial run: ends at the segment's end, says if it matched
-size_t matched = 0, frames = 0, palettes = 0, before_count = 0, after_count = 0;
+size_t matched = 0, frames = 0, palettes = 0, reads = 0, jumps = 0;
+std::string start_point = "-", end_point = "-";
 
-bool is_boundary(const std::string& l) { return l[0] == 'T' || l[0] == 'S'; }
-
-[[noreturn]] void difference(size_t index, const std::string& got) {
-  if (trial) _exit(1);
-  if (index < lines.size())
-    console_error("replay: line " + std::to_string(index + 1) + " differs: the trace has \"" + lines[index] +
-                  "\", the replay wrote \"" + got + "\"");
-  else
-    console_error("replay: the trace ends after line " + std::to_string(lines.size()) + ", the replay wrote \"" +
-                  got + "\"");
+[[noreturn]] void difference(size_t number, const std::string& expected, const std::string& got) {
+  console_error("replay: line " + std::to_string(number) + " differs: the trace has " + quoted(expected) +
+                ", the replay wrote " + quoted(got));
   _exit(1);
+}
+
+// Reading a whole trace for replay_check: what cannot be followed is thrown, not the end.
+struct Unfollowable {
+  std::string message;
+};
+bool checking = false;
+
+// The trace cannot be followed (status 2, as for a trace that cannot be read at all).
+[[noreturn]] void cannot_follow(size_t number, const std::string& why) {
+  if (checking) throw Unfollowable{"line " + std::to_string(number) + ": " + why};
+  console_error("replay: \"" + trace_path + "\" line " + std::to_string(number) + ": " + why);
+  _exit(2);
+}
+
+// The next line of the file; false at its end. Lines are bounded; a line cut by the end of the
+// file counts as a line.
+bool read_line(std::string& line) {
+  if (has_pending) {
+    has_pending = false;
+    line = std::move(pending);
+    return true;
+  }
+  if (at_end) return false;
+  line.clear();
+  for (;;) {
+    const int c = std::fgetc(trace);
+    if (c == EOF) {
+      if (std::ferror(trace)) cannot_follow(lines_read + 1, std::string("cannot be read: ") + std::strerror(errno));
+      at_end = true;
+      if (line.empty()) return false;
+      break;
+    }
+    if (c == '\n') break;
+    if (line.size() >= MAX_LINE) cannot_follow(lines_read + 1, "longer than " + std::to_string(MAX_LINE) +
+                                                                   " characters: " + quoted(line) + "; not a trace line");
+    line += char(c);
+  }
+  ++lines_read;
+  return true;
+}
+
+void unread_line(std::string line) {
+  pending = std::move(line);
+  has_pending = true;
+}
+
+// The numbers a line of kind letter holds, checked; the line's own kind is line[0].
+bool well_formed(const std::string& l) {
+  if (l.empty() || std::strchr("TSCKJLBPVGXERFA", l[0]) == nullptr || (l.size() > 1 && l[1] != ' ')) return false;
+  char word[16];
+  unsigned a = 0, b = 0;
+  int n = 0, i = 0, j = 0, k = 0;
+  char tail = 0;
+  switch (l[0]) {
+    case 'G': case 'X': case 'B': return l.size() == 1;
+    case 'T': return std::sscanf(l.c_str(), "T %d%c", &i, &tail) == 1;
+    case 'C': case 'K': case 'J': case 'E': return std::sscanf(l.c_str() + 1, " %d%c", &i, &tail) == 1;
+    case 'S': return std::sscanf(l.c_str(), "S %d %d%c", &i, &j, &tail) == 2;
+    case 'L': case 'V': return std::sscanf(l.c_str() + 1, " %8x%n", &a, &n) == 1 && n == 9 && l.size() == 10;
+    case 'P': return std::sscanf(l.c_str(), "P %8x %8x%n", &a, &b, &n) == 2 && n == 19 && l.size() == 19;
+    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= 21;
+    case 'R': {
+      SharedWord which;
+      return std::sscanf(l.c_str(), "R %15s %d %d%c", word, &i, &j, &tail) == 3 && shared_word_of(word, which) &&
+             j >= 0;
+    }
+    case 'A': {
+      char start[32], end[32];
+      return std::sscanf(l.c_str(), "A %31s %31s%c", start, end, &tail) == 2;
+    }
+  }
+  return false;
+}
+
+// Reads the next segment of the trace. At the end of the file the segment has no boundary.
+void read_segment() {
+  segment = Segment{};
+  flow_done = 0;
+  raised_before = false;
+  std::vector<Group> groups;
+  std::string l;
+  size_t count = 0;
+  while (read_line(l)) {
+    const size_t number = lines_read;
+    if (++count > MAX_SEGMENT_LINES)
+      cannot_follow(number, "more than " + std::to_string(MAX_SEGMENT_LINES) +
+                                " lines without a retrace wait (T) or status read (S)");
+    if (!well_formed(l)) cannot_follow(number, "not a trace line: " + quoted(l));
+    if (l[0] == 'C') {
+      Group g;
+      g.command = std::atoi(l.c_str() + 1);
+      g.lines.push_back({number, l});
+      std::string next;
+      if ((g.command == 1 || g.command == 2) && read_line(next)) {
+        if (next[0] == 'L' && well_formed(next)) g.lines.push_back({lines_read, next});
+        else unread_line(next);
+      }
+      if (read_line(next)) {
+        if (next[0] == 'K' && well_formed(next)) {
+          g.key = std::atoi(next.c_str() + 1) & 255;
+          g.lines.push_back({lines_read, next});
+        } else {
+          unread_line(next);
+        }
+      }
+      groups.push_back(std::move(g));
+    } else if (l[0] == 'T' || l[0] == 'S') {
+      segment.tail = std::move(groups);
+      segment.boundary = {number, l};
+      segment.has_boundary = true;
+      return;
+    } else {
+      segment.flow.push_back({{number, l}, std::move(groups)});
+      groups.clear();
+    }
+  }
+  segment.tail = std::move(groups);
 }
 
 bool same(const std::string& expected, const char* got) {
@@ -68,173 +202,235 @@ bool same(const std::string& expected, const char* got) {
   return expected == got;
 }
 
-void observe(const char* line) {
-  size_t index;
-  if (raising) {
-    if (raised_lines >= raising->lines.size()) difference(raising->lines.back() + 1, line);
-    index = raising->lines[raised_lines++];
-  } else if (boundary_next) {
-    index = segments[segment].boundary;
-  } else {
-    const Segment& s = segments[segment];
-    if (flow_done >= s.flow.size()) difference(s.boundary, line);
-    index = s.flow[flow_done++];
-  }
-  if (!same(lines[index], line)) difference(index, line);
+void count(const char* line) {
   ++matched;
   if (line[0] == 'P') ++frames;
   if (line[0] == 'L') ++palettes;
-  if (!raising && boundary_next) {
-    boundary_next = false;
-    ++segment;
-    flow_done = 0;
-  }
 }
 
 void raise(const Group& g) {
   SyncHandler handler = sync_handler();
-  if (!handler) difference(g.first, "(no sync handler registered yet)");
+  if (!handler) difference(g.lines.front().number, g.lines.front().text, "(no sync handler registered yet)");
   if (g.key >= 0) push_key(g.key);
+  SyncContext context;
   raising = &g;
   raised_lines = 0;
   handler(g.command, 0, 0);
   raising = nullptr;
-  if (raised_lines != g.lines.size()) difference(g.lines[raised_lines], "(nothing more from the sync command)");
+  if (raised_lines != g.lines.size())
+    difference(g.lines[raised_lines].number, g.lines[raised_lines].text, "(nothing more from the sync command)");
 }
 
-// Runs the rest of the segment with the middle commands raised now: does its work match?
-bool matches_when_raised_before(const Segment& next) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  const pid_t child = fork();
-  if (child == 0) {
-    trial = true;
-    for (const Group& g : next.middle) raise(g);
-    return true;   // the trial goes on in the flow and ends at the next yield
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) {
-    console_error("replay: cannot fork a trial run");
-    std::exit(2);
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+// The commands the run raised just before the flow's next line.
+void raise_before_next() {
+  if (raising || boundary_next || raised_before || flow_done >= segment.flow.size()) return;
+  raised_before = true;
+  for (const Group& g : segment.flow[flow_done].before) raise(g);
 }
 
-// A yield of the flow: the segment's flow lines must all have come.
+void next_flow_line() {
+  ++flow_done;
+  raised_before = false;
+}
+
+// Where the trace ends and the replay goes on.
+[[noreturn]] void trace_ended(const char* got) {
+  cannot_follow(lines_read, std::string("the trace ends here without the program's end (E), the replay went on with ") +
+                                quoted(got));
+}
+
+void observe(const char* line) {
+  if (raising) {
+    if (raised_lines >= raising->lines.size()) {
+      const Line& last = raising->lines.back();
+      difference(last.number + 1, "(the sync command's next line)", line);
+    }
+    const Line& expected = raising->lines[raised_lines++];
+    if (!same(expected.text, line)) difference(expected.number, expected.text, line);
+    count(line);
+    return;
+  }
+  if (boundary_next) {
+    if (!same(segment.boundary.text, line)) difference(segment.boundary.number, segment.boundary.text, line);
+    count(line);
+    boundary_next = false;
+    read_segment();
+    return;
+  }
+  if (flow_done >= segment.flow.size()) {
+    if (!segment.has_boundary) trace_ended(line);
+    difference(segment.boundary.number, segment.boundary.text, line);
+  }
+  raise_before_next();
+  const Line& expected = segment.flow[flow_done].line;
+  if (!same(expected.text, line)) difference(expected.number, expected.text, line);
+  count(line);
+  next_flow_line();
+}
+
+// The flow's lines of the segment are done: the yield (or the end of a fast-forward) comes.
+void segment_done() {
+  if (flow_done < segment.flow.size())
+    difference(segment.flow[flow_done].line.number, segment.flow[flow_done].line.text,
+               "(a retrace wait or music status read)");
+  if (!segment.has_boundary) trace_ended("(a retrace wait or music status read)");
+}
+
+// A yield of the flow: its commands, then the status the trace has.
 void on_yield(int64_t, int64_t) {
-  const Segment& s = segments[segment];
-  if (flow_done < s.flow.size()) difference(s.flow[flow_done], "(a retrace wait or music status read)");
-  if (s.boundary == SIZE_MAX) difference(lines.size(), "(a retrace wait or music status read)");
-  if (trial) _exit(0);
-  std::vector<Group> now = std::move(deferred);
-  deferred.clear();
-  for (const Group& g : now) raise(g);
-  for (const Group& g : s.tail) raise(g);
-  const std::string& b = lines[s.boundary];
+  segment_done();
+  for (const Group& g : segment.tail) raise(g);
+  const std::string& b = segment.boundary.text;
   if (b[0] == 'S') {
     int position = 0, row = 0;
     std::sscanf(b.c_str(), "S %d %d", &position, &row);
     store_status(position, row);
   }
   boundary_next = true;
-  if (segment + 1 >= segments.size()) return;
-  const Segment& next = segments[segment + 1];
-  if (next.middle.empty()) return;
-  if (matches_when_raised_before(next)) {
-    if (trial) return;
-    for (const Group& g : next.middle) raise(g);
-    before_count += next.middle.size();
-  } else {
-    deferred = next.middle;
-    after_count += next.middle.size();
+}
+
+// A fast-forward on the module has ended inside a status read: that read's S line comes next.
+void on_live() {
+  segment_done();
+  if (!segment.tail.empty()) {
+    const Line& c = segment.tail.front().lines.front();
+    difference(c.number, c.text, "(a status read that ends a fast-forward)");
   }
+  boundary_next = true;
+}
+
+// A checkpoint of the flow: the run's jump was made at the one where its F line comes next, and
+// a close request (the window closed, Esc while paused, Ctrl+C) at the one where the shutdown's
+// X line (or, in a fast-forward, which writes no lines, the E line) comes next: nothing else
+// ends a run there.
+void on_checkpoint() {
+  if (raising || boundary_next || flow_done >= segment.flow.size()) return;
+  const std::string& l = segment.flow[flow_done].line.text;
+  if (l[0] != 'F' && l[0] != 'X' && l[0] != 'E') return;
+  raise_before_next();
+  if (l[0] != 'F') {
+    close_requested.store(true);
+    return;
+  }
+  viewer_request_scene(std::atoi(l.c_str() + 2));
+  ++jumps;
+}
+
+// A read of a shared word: when the trace's next flow line records this read, the commands
+// before it are raised now and the word must hold the value the run read.
+bool on_read(SharedWord which, int n, const std::atomic<int32_t>& word) {
+  if (raising || boundary_next || flow_done >= segment.flow.size()) return false;
+  const FlowLine& f = segment.flow[flow_done];
+  if (f.line.text[0] != 'R') return false;
+  char name[16];
+  int v = 0, at = 0;
+  SharedWord recorded;
+  std::sscanf(f.line.text.c_str(), "R %15s %d %d", name, &v, &at);
+  if (!shared_word_of(name, recorded) || recorded != which || at != n) return false;
+  raise_before_next();
+  if (const int32_t value = word.load(std::memory_order_relaxed); value != v)
+    difference(f.line.number, f.line.text,
+               "R " + std::string(name) + " " + std::to_string(value) + " " + std::to_string(n));
+  ++matched;
+  ++reads;
+  next_flow_line();
+  return true;
 }
 
 int on_end(int) {
-  const Segment& s = segments[segment];
-  if (flow_done < s.flow.size() || segment + 1 < segments.size()) {
-    const size_t index = flow_done < s.flow.size() ? s.flow[flow_done] : s.boundary;
-    if (trial) _exit(1);
-    console_error("replay: the program ended, the trace goes on at line " + std::to_string(index + 1) + ": \"" +
-                  lines[index] + "\"");
+  std::string rest;
+  const bool more = flow_done < segment.flow.size() || segment.has_boundary || read_line(rest);
+  if (more) {
+    const Line& l = flow_done < segment.flow.size() ? segment.flow[flow_done].line
+                    : segment.has_boundary           ? segment.boundary
+                                                     : Line{lines_read, rest};
+    console_error("replay: the program ended, the trace goes on at line " + std::to_string(l.number) + ": " +
+                  quoted(l.text));
     _exit(1);
   }
-  if (trial) _exit(0);
   std::string summary = "replay: all " + std::to_string(matched) + " lines matched (" + std::to_string(frames) +
-                        " frames, " + std::to_string(palettes) + " palette uploads)";
-  if (before_count + after_count > 0)
-    summary += "; sync commands inside a frame's work: " + std::to_string(before_count) + " matched raised before it, " +
-               std::to_string(after_count) + " after it";
-  console_error(summary);
+                        " frames, " + std::to_string(palettes) + " palette uploads";
+  if (reads > 0) summary += ", " + std::to_string(reads) + " recorded reads";
+  if (jumps > 0) summary += ", " + std::to_string(jumps) + " jumps";
+  console_error(summary + ")");
   _exit(0);
 }
 
-bool parse(std::string& error) {
-  segments.assign(1, Segment{});
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& l = lines[i];
-    if (l.empty() || l.find_first_of("TSCKJLBPVGXE") != 0 || (l.size() > 1 && l[1] != ' ')) {
-      error = "line " + std::to_string(i + 1) + " is not a trace line: \"" + l + "\"";
-      return false;
-    }
-    Segment& s = segments.back();
-    if (l[0] == 'C') {
-      Group g;
-      g.first = i;
-      g.command = std::atoi(l.c_str() + 1);
-      g.lines.push_back(i);
-      if ((g.command == 1 || g.command == 2) && i + 1 < lines.size() && lines[i + 1][0] == 'L') g.lines.push_back(++i);
-      if (i + 1 < lines.size() && lines[i + 1][0] == 'K') {
-        g.key = std::atoi(lines[i + 1].c_str() + 1) & 255;
-        g.lines.push_back(++i);
-      }
-      s.tail.push_back(g);
-    } else if (is_boundary(l)) {
-      s.boundary = i;
-      segments.emplace_back();
-    } else {
-      // A flow line after commands: those commands were raised in the middle of the work.
-      for (Group& g : s.tail) s.middle.push_back(std::move(g));
-      s.tail.clear();
-      s.flow.push_back(i);
-    }
-  }
-  if (lines.empty() || lines.back()[0] != 'E') {
-    error = "the trace does not end with the program's end (E)";
-    return false;
-  }
-  // Before the first yield nothing can be raised earlier than at its end.
-  deferred = segments[0].middle;
-  after_count += deferred.size();
-  return true;
+void reset_reader(FILE* file) {
+  if (trace) std::fclose(trace);
+  trace = file;
+  lines_read = 0;
+  at_end = has_pending = boundary_next = false;
+  matched = frames = palettes = reads = jumps = 0;
 }
 
 }  // namespace
 
-bool replay_parse(const std::string& text, std::string& error) {
-  lines.clear();
-  segments.clear();
-  deferred.clear();
-  segment = flow_done = matched = frames = palettes = before_count = after_count = 0;
-  boundary_next = false;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return parse(error);
+bool replay_check(const std::string& text, std::string& error) {
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  if (!file) {
+    error = "out of memory";
+    return false;
+  }
+  reset_reader(file);
+  checking = true;
+  bool ok = true;
+  try {
+    std::string last;
+    do {
+      read_segment();
+      if (!segment.flow.empty()) last = segment.flow.back().line.text;
+    } while (segment.has_boundary);
+    if (last.empty() || last[0] != 'E' || !segment.tail.empty()) {
+      error = "the trace does not end with the program's end (E)";
+      ok = false;
+    }
+  } catch (const Unfollowable& u) {
+    error = u.message;
+    ok = false;
+  }
+  checking = false;
+  reset_reader(nullptr);
+  segment = Segment{};
+  return ok;
 }
 
 bool replay_start(const std::string& path, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  if (!in || !(text << in.rdbuf())) {
-    error = "cannot read the trace \"" + path + "\"";
+  trace_path = path;
+  // Opened without blocking (a FIFO), then checked to be a plain file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  struct stat info{};
+  const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  FILE* file = regular ? fdopen(fd, "rb") : nullptr;
+  if (!file) {
+    if (fd >= 0) close(fd);
+    error = "cannot read the trace \"" + path + "\"" + (fd >= 0 && !regular ? ": not a regular file" : "");
     return false;
   }
-  if (!replay_parse(text.str(), error)) {
-    error = "\"" + path + "\": " + error;
+  reset_reader(file);
+  read_segment();
+  if (lines_read == 0) {
+    error = "\"" + path + "\" is empty, not a trace";
     return false;
+  }
+  // A run with --start or --end names them on its first line.
+  if (!segment.flow.empty() && segment.flow[0].line.text[0] == 'A') {
+    char start[32], end[32];
+    std::sscanf(segment.flow[0].line.text.c_str(), "A %31s %31s", start, end);
+    start_point = start;
+    end_point = end;
   }
   trace_observer = observe;
+  flow_event_hook = raise_before_next;
+  flow_read_hook = on_read;
+  checkpoint_hook = on_checkpoint;
   player_options.replay_clock = on_yield;
+  player_options.replay_live = on_live;
   set_end_hook(END_EXIT, on_end);
   return true;
+}
+
+void replay_play_range(std::string& start, std::string& end) {
+  start = start_point == "-" ? "" : start_point;
+  end = end_point == "-" ? "" : end_point;
 }

@@ -5,7 +5,11 @@
 #include <string>
 
 // Reads the trace and installs the replay (trace observer, player clock, end of program).
-// false with a message in error when the trace cannot be read or is not a trace.
+// false with a message in error when the trace cannot be read. A trace that cannot be followed
+// further ends the program with status 2 and the line; a line that differs with status 1.
 bool replay_start(const std::string& path, std::string& error);
-// Cuts a trace's text into the replay's segments (the first half of replay_start).
-bool replay_parse(const std::string& text, std::string& error);
+// Reads a whole trace's text as the replay would follow it: false with the line and the reason
+// when it could not be followed (the fuzz target's entry).
+bool replay_check(const std::string& text, std::string& error);
+// The --start and --end points the trace's run had (its A line); empty when unset.
+void replay_play_range(std::string& start, std::string& end);

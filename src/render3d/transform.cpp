@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "display/flow_sync.h"
 #include "render3d/render.h"
 
 namespace {
@@ -95,7 +96,7 @@ void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y) {
   for (int32_t i = 0; i < object.vertex_count; ++i) {
     Vertex3D& v = object.vertices[i];
     // The sync handler may change the distance during a render; each vertex reads it afresh.
-    const int32_t distance = object.distance.load(std::memory_order_relaxed);
+    const int32_t distance = flow_read(object.distance);
     const int32_t zv = wrap32(int64_t{v.view_z} + distance);
     if (zv <= 1) {
       v.in_front = 0;

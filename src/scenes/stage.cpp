@@ -4,6 +4,7 @@
 
 #include "data/pcx.h"
 #include "display/console.h"
+#include "display/flow_sync.h"
 #include "display/program_end.h"
 #include "display/trace.h"
 #include "display/viewer.h"
@@ -157,19 +158,27 @@ void free_buffers() {
 
 void update_music_status() {
   viewer_checkpoint();
-  int position = 0, row = 0;
-  const int error = player_status(position, row);
+  int position = 0, row = 0, error = 0;
+  {
+    // A row's status and its sync commands are one unit: the status read here is that of a row
+    // whose commands are done, and its S line follows their lines.
+    FlowEvent event;
+    error = player_status(position, row);
+    if (error == 0) {
+      music_position = position;
+      music_row = row;
+      // The start point's own status line is the first line written; the end point's the last.
+      follow_play_start(position, row);
+      trace_line("S %d %d", position, row);
+    }
+  }
   if (error != 0) player_fatal(error);
-  music_position = position;
-  music_row = row;
-  // The start point's own status line is the first line written; the end point's the last.
-  follow_play_start(position, row);
-  trace_line("S %d %d", position, row);
   hud_set_status(position, row);
   follow_play_end(position, row);
 }
 
 void set_music_position(int position) {
+  FlowEvent event;
   trace_line("J %d", position);
   player_set_position(position);
 }

@@ -1,6 +1,7 @@
 // Scenes 13 to 15: the third object goes on spinning and leaving its trail, under pic_greets at
 // half its index, pic_sanotaan (scene 13) and pic_ostava. In scenes 14 and 15 the music's
 // sync_flag_2 shows pic_varko instead while the frames go on being composed underneath.
+#include "display/flow_sync.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
@@ -37,7 +38,7 @@ void third_object_frame(const ThirdObjectScene& scene) {
   overlay_frame(blur_frame, pic_ostava);
   overlay_frame(blur_frame, target);
   redraw_floor_strip(blur_frame, 108);
-  const bool show_varko = scene.varko_while_flagged && sync_flag_2.load(std::memory_order_relaxed) != 0;
+  const bool show_varko = scene.varko_while_flagged && flow_read(sync_flag_2) != 0;
   finish_frame(show_varko ? pic_varko : blur_frame);
 }
 

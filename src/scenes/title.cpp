@@ -1,6 +1,7 @@
 // Scene 1, the title: a bouncing zoom of pic_f1 blended over a dive through three pictures,
 // then frame feedback with the glowing title, then a fade to white. The key "1" during the
 // first phase jumps the music ahead and plays scene 16 from here.
+#include "display/flow_sync.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
@@ -105,7 +106,7 @@ void scene_01() {
     finish_frame(blur_frame);
     // The key "1": jump ahead and play scene 16 here, then carry on with this phase.
     int32_t jump = QUIT_JUMP;
-    if (quit_request.compare_exchange_strong(jump, QUIT_NONE, std::memory_order_relaxed)) {
+    if (flow_compare_exchange(quit_request, jump, QUIT_NONE)) {
       set_music_position(15);
       current_scene.store(16, std::memory_order_relaxed);   // what is on screen now
       scene_16();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "display/flow_sync.h"
 #include "display/vga.h"
 #include "effects/saturate.h"
 #include "scenes/stage.h"
@@ -81,7 +82,7 @@ void redraw_floor_strip(uint8_t* dst, int32_t limit) {
 
 void follow_music() {
   update_music_status();
-  if (quit_request.load(std::memory_order_relaxed) == QUIT_ESCAPE) abort_run();
+  if (flow_read(quit_request) == QUIT_ESCAPE) abort_run();
 }
 
 void finish_frame(const uint8_t* frame) {

@@ -1,5 +1,6 @@
 // Scenes 6 to 9: the second object tumbles and leaves a trail, because its render target is
 // never cleared, only blurred; it recedes to a depth of 1500 and sync command 3 throws it forward.
+#include "display/flow_sync.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
@@ -17,8 +18,8 @@ void object_step() {
   Object3D& object = objects[1];
   render_object(object, scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 160, 100);
   advance_angle(scene_state.spin_angle, 3);
-  int32_t depth = object.distance.load(std::memory_order_relaxed);
-  if (depth < FAR_DEPTH) object.distance.compare_exchange_strong(depth, depth + 50, std::memory_order_relaxed);
+  int32_t depth = flow_read(object.distance);
+  if (depth < FAR_DEPTH) flow_compare_exchange(object.distance, depth, depth + 50);
 }
 
 // Scenes 6 and 7: the trail is blurred first, then composed with the strip and pic_minne.
@@ -38,7 +39,7 @@ void strip_trail_frame(Smearing minne) {
 void title_card_trail_frame(Smearing card) {
   uint8_t* trail = objects[1].render_target;
   object_step();
-  if (sync_flag_1.load(std::memory_order_relaxed) == 1) {
+  if (flow_read(sync_flag_1) == 1) {
     average_frames(blur_frame, trail, pic_vasttitl);
     if (card == Smearing::on) blur_horizontal(pic_vasttitl);
   } else {

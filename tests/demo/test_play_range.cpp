@@ -65,8 +65,11 @@ TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
     const Outcome o = run("--headless --trace part.txt --start " + std::string(c.when) + c.keys);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("VaRKO"), std::string::npos);
-    const std::vector<std::string> part = lines("part.txt");
+    std::vector<std::string> part = lines("part.txt");
     ASSERT_FALSE(part.empty());
+    // The first line names the start point, for the replay.
+    EXPECT_EQ(part.front(), "A " + std::string(c.when) + " -");
+    part.erase(part.begin());
     ASSERT_LE(part.size(), full.size());
     if (c.first_status) EXPECT_EQ(part.front(), c.first_status);
     else EXPECT_EQ(part.front().substr(0, 2), "S ");

@@ -81,45 +81,82 @@ TEST_F(Replay, TheFirstDifferenceIsReportedWithItsLine) {
   EXPECT_EQ(replay((dir / "cut.txt").string()).status, 1);
 }
 
-// In a window trace the timer thread can raise a command while a frame is being worked on: its
-// lines sit between the frame's own. Here palette commands (C 1 or C 2 and their L line), raised
-// in a status read, are moved into the middle of a segment: one into the work before that read
-// (it matches only when raised after that work, as the colour table shows in the frame
-// presented there) and one into the work after the next retrace wait (it matches raised
-// before it).
-TEST_F(Replay, CommandsInsideAFramesWorkAreTriedBeforeAndAfterIt) {
-  std::vector<std::string> lines = record("moved.txt", "--keys 27@5");
-  std::vector<std::string> moved;
-  int earlier = 0, later = 0;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    // "T; P; S; C 1; L; T; P"
-    const bool group = (lines[i] == "C 1" || lines[i] == "C 2") && i >= 3 && i + 3 < lines.size() &&
-                       lines[i - 3][0] == 'T' && lines[i - 2][0] == 'P' && lines[i - 1][0] == 'S' &&
-                       lines[i + 1][0] == 'L' && lines[i + 2][0] == 'T' && lines[i + 3][0] == 'P';
-    if (group && earlier == 0) {
-      moved.insert(moved.end() - 2, {lines[i], lines[i + 1]});   // "T; C 1; L; P; S; T; P"
-      ++i;
-      ++earlier;
-    } else if (group && later == 0) {
-      moved.insert(moved.end(), {lines[i + 2], lines[i], lines[i + 1]});   // "T; P; S; T; C 1; L; P"
-      i += 2;
-      ++later;
-    } else {
-      moved.push_back(lines[i]);
-    }
-  }
-  ASSERT_EQ(earlier + later, 2) << "no such commands in the trace";
-  write_lines(dir / "moved.txt", moved);
-  const Outcome r = replay((dir / "moved.txt").string());
+// In a window trace the timer thread raises a command at any moment of a frame's work; its lines
+// stand before the flow's next line (the unit lock keeps them whole), and the replay raises it
+// at the start of that line's event. Here a palette command raised in a status read
+// ("T; P; S; C 1; L; T; P") is moved later, into the work after the next retrace wait
+// ("T; P; S; T; C 1; L; P"): still the frame it shows in, so it replays. Moved earlier, before
+// the present of the frame that did not show it ("T; C 1; L; P; S; T; P"), the trace claims a
+// table that frame did not have: a difference.
+TEST_F(Replay, CommandsInsideAFramesWorkAreRaisedBeforeTheFlowsNextLine) {
+  const std::vector<std::string> lines = record("run.txt", "--keys 27@5");
+  auto is_group = [&](size_t i) {
+    return (lines[i] == "C 1" || lines[i] == "C 2") && i >= 3 && i + 3 < lines.size() && lines[i - 3][0] == 'T' &&
+           lines[i - 2][0] == 'P' && lines[i - 1][0] == 'S' && lines[i + 1][0] == 'L' && lines[i + 2][0] == 'T' &&
+           lines[i + 3][0] == 'P';
+  };
+  size_t at = 0;
+  while (at < lines.size() && !is_group(at)) ++at;
+  ASSERT_LT(at, lines.size()) << "no such command in the trace";
+  std::vector<std::string> later = lines, earlier = lines;
+  // later: ... S, T, C 1, L, P
+  later[at] = lines[at + 2];
+  later[at + 1] = lines[at];
+  later[at + 2] = lines[at + 1];
+  write_lines(dir / "later.txt", later);
+  const Outcome r = replay((dir / "later.txt").string());
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("1 matched raised before it, 1 after it"), std::string::npos) << r.err;
+  // earlier: ... T, C 1, L, P, S, T, P
+  earlier[at - 2] = lines[at];
+  earlier[at - 1] = lines[at + 1];
+  earlier[at] = lines[at - 2];
+  earlier[at + 1] = lines[at - 1];
+  write_lines(dir / "earlier.txt", earlier);
+  const Outcome e = replay((dir / "earlier.txt").string());
+  EXPECT_EQ(e.status, 1) << e.err;
+  EXPECT_NE(e.err.find("line " + std::to_string(at + 1) + " differs"), std::string::npos) << e.err;
+}
+
+// A run with --start or --end names them on its first line; the replay plays the same part.
+TEST_F(Replay, PartialRunsReplay) {
+  for (const std::string args : {"--start 2:0", "--end 3:0", "--start 2:0 --end 3:0", "--start 10s --keys 27@14"}) {
+    const std::vector<std::string> lines = record("part.txt", args);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front()[0], 'A') << args;
+    const Outcome r = replay((dir / "part.txt").string());
+    EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+  }
+}
+
+// What the replay cannot follow ends with 2 and the line: a line that is no trace line, a trace
+// cut short, an unknown word, a jump to no scene.
+TEST_F(Replay, UnfollowableTracesEndWithTwoAndTheLine) {
+  const std::vector<std::string> lines = record("run.txt", "--keys 27@5");
+  struct Case {
+    const char* name;
+    size_t line;   // from 1
+    std::string text;
+  };
+  const std::string long_line(300, 'P');
+  for (const Case& c : {Case{"garbage", 40, "hello"}, Case{"long", 40, long_line}, Case{"word", 40, "R depth 5 0"},
+                        Case{"scene", 40, "F 22 21 0"}, Case{"cut", 0, ""}}) {
+    std::vector<std::string> changed = lines;
+    if (c.line > 0) changed.insert(changed.begin() + long(c.line - 1), c.text);
+    else changed.resize(changed.size() / 2);
+    write_lines(dir / "bad.txt", changed);
+    const Outcome r = replay((dir / "bad.txt").string());
+    EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+    const std::string where = "line " + std::to_string(c.line > 0 ? c.line : changed.size());
+    EXPECT_NE(r.err.find(where), std::string::npos) << c.name << ": " << r.err;
+    EXPECT_LT(r.err.size(), 400u) << c.name << ": the message quotes the line whole";
+  }
 }
 
 TEST_F(Replay, BadCommandLinesAndUnreadableTracesEndWithTwo) {
   write_lines(dir / "garbage.txt", {"G", "hello", "E 0"});
-  write_lines(dir / "unended.txt", {"G", "T 1"});
-  for (const char* args : {"--replay", "--replay missing.txt", "--replay garbage.txt",
-                                 "--replay unended.txt", "--replay garbage.txt --trace x.txt", "--bogus"})
+  ASSERT_EQ(status_of("mkfifo '" + (dir / "fifo").string() + "'"), 0);
+  for (const char* args : {"--replay", "--replay missing.txt", "--replay garbage.txt", "--replay fifo",
+                           "--replay .", "--replay garbage.txt --trace x.txt", "--bogus"})
     EXPECT_EQ(run_in(dir, args).status, 2) << args;
 }
 

@@ -214,7 +214,9 @@ TEST_F(Viewer, JumpsRestartTheFlowAtTheStateAFreshStartReaches) {
       run_program::run_in(dir, "--data '" + run_program::data + "' --headless --start 1:0 --end 1:4 --trace t.txt");
   ASSERT_EQ(fresh.status, 0) << fresh.err;
   const std::vector<std::string> expected = read_lines((dir / "t.txt").string());
-  ASSERT_EQ(expected.front(), "S 1 0");
+  ASSERT_GE(expected.size(), 2u);
+  EXPECT_EQ(expected[0], "A 1:0 1:4");
+  ASSERT_EQ(expected[1], "S 1 0");
   const std::vector<std::string> want = first_retrace_and_frame(expected, 0);
   ASSERT_EQ(want.size(), 2u);
   EXPECT_EQ(first_retrace_and_frame(lines, target), want);

@@ -1,0 +1,66 @@
+// The flow and the sync context. In a real-time run the music raises its rows on a thread of
+// its own, at any moment of the flow's work; what keeps such a run exact and replayable:
+// - one unit lock: a row's status and its sync commands (with their uploads, key reads and trace
+//   lines) are one unit, and so is each of the flow's events at the seam (a status read, an
+//   upload, a present with its colour table and its trace line);
+// - the words the sync commands write and the flow reads (the second object's depth, the two
+//   effect flags, the quit request) are read through flow_read, and a real-time trace records
+//   every read that returns something other than the flow's previous read, so that a replay
+//   gives each read what the run saw.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+std::recursive_mutex& sync_unit_mutex();
+
+// The calling thread raises sync commands while one lives (a row of the music, or the replay
+// raising a recorded command); their trace lines are the sync context's, not the flow's.
+struct SyncContext {
+  SyncContext();
+  ~SyncContext();
+  SyncContext(const SyncContext&) = delete;
+  SyncContext& operator=(const SyncContext&) = delete;
+};
+bool in_sync_context();
+
+// One event of the flow: holds the unit lock. In a replay the hook first raises the sync
+// commands the trace has before the flow's next line.
+class FlowEvent {
+ public:
+  FlowEvent();
+  FlowEvent(const FlowEvent&) = delete;
+  FlowEvent& operator=(const FlowEvent&) = delete;
+
+ private:
+  std::lock_guard<std::recursive_mutex> lock_;
+};
+extern void (*flow_event_hook)();
+
+enum SharedWord { WORD_DISTANCE, WORD_FLAG_1, WORD_FLAG_2, WORD_QUIT, SHARED_WORDS };
+// Their names in the trace's R lines: "distance", "flag1", "flag2", "quit".
+const char* shared_word_name(SharedWord which);
+// false for an unknown name.
+bool shared_word_of(const char* name, SharedWord& which);
+// Which atomic each word is (the start-up registers them); reads of other atomics are plain.
+void shared_word_register(SharedWord which, std::atomic<int32_t>* word);
+
+// How the flow's reads go from now on, the flow's view of each word taken from memory now:
+// plain loads (headless, a fast-forward, no trace), recorded (a real-time run with a trace:
+// "R word value n" for the n-th read since the flow's last line, counted from 0, when it
+// differs from the flow's previous read or write) or replayed (the sync commands the trace has
+// before an R line are raised at the read it records, which must then see its value).
+enum class WordReads { plain, recorded, replayed };
+void shared_words_live(WordReads mode);
+// A replay's reads: true when the flow's next line is "R which value count" (the commands
+// before it raised, the value checked against word).
+extern bool (*flow_read_hook)(SharedWord which, int count, const std::atomic<int32_t>& word);
+
+// A read of a word by the flow (the scenes, the render).
+int32_t flow_read(const std::atomic<int32_t>& word);
+// The flow's read-and-write of a word: the write happens when the value read is expected;
+// otherwise expected becomes the value read.
+bool flow_compare_exchange(std::atomic<int32_t>& word, int32_t& expected, int32_t desired);
+
+// The flow wrote a trace line (the read counts start again); trace_line calls it.
+void flow_line_written();
