@@ -324,7 +324,14 @@ int main(int argc, char** argv) {
     console_error("--save-settings: no settings folder (neither XDG_CONFIG_HOME nor HOME is set)");
     return 2;
   }
-  if (const std::string problem = check_output_paths(output_paths); !problem.empty()) {
+  // What the run reads: no output may replace it (the settings file only by --save-settings).
+  std::vector<InputPath> inputs{{"the song being played", song_folder + "/vastsong.xm"},
+                                {"the archive being played", song_folder + "/vastel.dat"}};
+  std::error_code no_settings;
+  if (!headless && !settings_file.empty() && std::filesystem::exists(settings_file, no_settings))
+    inputs.push_back({"the settings file being read", settings_file, "--save-settings"});
+  if (!replay_path.empty()) inputs.push_back({"the trace --replay reads", replay_path});
+  if (const std::string problem = check_output_paths(output_paths, inputs); !problem.empty()) {
     console_error(problem);
     return 2;
   }

@@ -105,7 +105,8 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                                   "written"},
                           {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
                                 "list, a bad --start or --end, a bad settings file, an output path whose folder "
-                                "is missing or not writable (--save-settings: cannot be made), an unknown video "
+                                "is missing or not writable (--save-settings: cannot be made), an output that is "
+                                "a file the run reads or another output, an unknown video "
                                 "extension, a bad --height, --fps, --crf or --preset, recording options that do "
                                 "not go together (--height with --scale, --crf without a .mp4), a --data folder "
                                 "that cannot be entered, a --replay trace that cannot be read"},

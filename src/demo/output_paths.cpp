@@ -1,9 +1,12 @@
 #include "demo/output_paths.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
+
+#include "display/output_file.h"
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,43 @@ std::string folder_problem(const fs::path& folder) {
   return "";
 }
 
+// What a path names: the file itself when it exists, else its folder and the name in it.
+struct Place {
+  bool exists = false, device = false;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool folder_exists = false;
+  dev_t folder_dev = 0;
+  ino_t folder_ino = 0;
+  std::string name;
+};
+
+Place place_of(const std::string& path) {
+  Place place;
+  fs::path p = fs::path(path).lexically_normal();
+  if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
+  struct stat st {};
+  if (stat(p.c_str(), &st) == 0) {
+    place.exists = true;
+    place.device = S_ISCHR(st.st_mode);
+    place.dev = st.st_dev;
+    place.ino = st.st_ino;
+  }
+  if (stat(folder_of(p).c_str(), &st) == 0) {
+    place.folder_exists = true;
+    place.folder_dev = st.st_dev;
+    place.folder_ino = st.st_ino;
+  }
+  place.name = p.filename().string();
+  return place;
+}
+
+bool same_place(const Place& a, const Place& b) {
+  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
+  return !a.exists && !b.exists && a.folder_exists && b.folder_exists && a.folder_dev == b.folder_dev &&
+         a.folder_ino == b.folder_ino && a.name == b.name;
+}
+
 }  // namespace
 
 std::string check_output_path(const char* option, const std::string& path, OutputKind kind) {
@@ -45,7 +85,8 @@ std::string check_output_path(const char* option, const std::string& path, Outpu
     return "";
   }
   if (fs::is_directory(p, error)) return named + "it is a folder";
-  if (fs::exists(p, error)) return access(p.c_str(), W_OK) == 0 ? "" : named + "the file is not writable";
+  if (output_in_place(p.string())) return access(p.c_str(), W_OK) == 0 ? "" : named + "it is not writable";
+  if (fs::exists(p, error) && access(p.c_str(), W_OK) != 0) return named + "the file is not writable";
   fs::path folder = folder_of(p);
   if (kind == OutputKind::file_in_new_folder)
     while (!fs::exists(folder, error) && folder != "." && folder.parent_path() != folder) folder = folder_of(folder);
@@ -53,9 +94,23 @@ std::string check_output_path(const char* option, const std::string& path, Outpu
   return "";
 }
 
-std::string check_output_paths(const std::vector<OutputPath>& paths) {
+std::string check_output_paths(const std::vector<OutputPath>& paths, const std::vector<InputPath>& inputs) {
   for (const OutputPath& p : paths)
     if (std::string message = check_output_path(p.option, *p.path, p.kind); !message.empty()) return message;
+  std::vector<Place> places;
+  for (const OutputPath& p : paths) places.push_back(p.path->empty() ? Place{} : place_of(*p.path));
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i].path->empty() || places[i].device) continue;
+    const std::string named = std::string(paths[i].option) + " " + *paths[i].path;
+    for (const InputPath& input : inputs)
+      if ((!input.replaced_by || std::string(input.replaced_by) != paths[i].option) &&
+          same_place(places[i], place_of(input.path)))
+        return named + ": it is " + input.what + " (" + input.path + "); choose another name";
+    for (size_t j = 0; j < i; ++j)
+      if (!paths[j].path->empty() && !(paths[i].kind == OutputKind::folder && paths[j].kind == OutputKind::folder) &&
+          same_place(places[i], places[j]))
+        return std::string(paths[j].option) + " " + *paths[j].path + " and " + named + " are the same file";
+  }
   return "";
 }
 

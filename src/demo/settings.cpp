@@ -2,13 +2,16 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
 #include "display/console.h"
+#include "display/output_file.h"
 
 std::vector<Setting> settings_table;
 
@@ -150,21 +153,20 @@ bool write_settings(const std::string& path, std::string& error) {
   }
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-  const std::string temp = path + ".part";
-  {
-    std::ofstream out(temp);
-    out << "# retrace's remembered settings; the command line overrides them.\n";
-    for (const Setting& s : settings_table) out << s.key << "=" << s.current() << "\n";
-    out.flush();
-    if (!out) {
-      error = "cannot write " + path;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
+  OutputFile out;
+  if (!output_create(out, path)) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
   }
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    error = "cannot write " + path + ": " + ec.message();
+  std::string text = "# retrace's remembered settings; the command line overrides them.\n";
+  for (const Setting& s : settings_table) text += s.key + "=" + s.current() + "\n";
+  if (std::fwrite(text.data(), 1, text.size(), out.file) != text.size()) {
+    output_discard(out);
+    error = "cannot write " + path;
+    return false;
+  }
+  if (!output_commit(out)) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
     return false;
   }
   return true;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "display/capture_progress.h"
 #include "display/console.h"
 #include "display/ffmpeg_args.h"
+#include "display/output_file.h"
 #include "display/process.h"
 #include "display/program_end.h"
 #include "display/png_file.h"
@@ -27,7 +29,7 @@ CaptureLayout layout;
 EncodeJob job;
 int64_t next_frame = 0;          // index of the next frame to capture
 std::vector<uint8_t> rgb, framed, packet;
-std::string video_temp;          // ffmpeg writes the file here; renamed when complete
+OutputFile video_file;           // ffmpeg writes into its temporary; renamed when complete
 int video_fd = -1, audio_fd = -1, error_fd = -1;
 pid_t video_pid = -1;
 bool failed = false;
@@ -110,7 +112,7 @@ void discard_video() {
     kill_program(video_pid);
     video_pid = -1;
   }
-  if (!video_temp.empty()) std::remove(video_temp.c_str());
+  output_discard(video_file);
 }
 
 // Completes the capture at the program's end: ffmpeg finishes the file once both its inputs
@@ -135,8 +137,8 @@ int finish(int status) {
   const bool encoded = wait_program(video_pid);
   video_pid = -1;
   progress_report(next_frame, true, status == 0);
-  if (!encoded || std::rename(video_temp.c_str(), opts.video_path.c_str()) != 0) {
-    std::remove(video_temp.c_str());
+  if (!encoded || !output_commit(video_file)) {
+    output_discard(video_file);
     console_error("capture failed: ffmpeg could not write " + opts.video_path);
     return 255;
   }
@@ -171,10 +173,17 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
     job.crf = opts.crf;
     job.preset = opts.preset;
     job.audio_rate = opts.audio_rate;
-    video_temp = opts.video_path + ".part";
+    // Made here, exclusively: ffmpeg only writes into it.
+    if (!output_create(video_file, opts.video_path)) {
+      error = "cannot create " + opts.video_path + ": " + std::strerror(errno);
+      return false;
+    }
+    std::fclose(video_file.file);
+    video_file.file = nullptr;
     std::vector<int> fds;
-    video_pid = spawn_program_with_pipes(ffmpeg_capture_args(find_program("ffmpeg"), job, video_temp), 2, fds, error_fd);
+    video_pid = spawn_program_with_pipes(ffmpeg_capture_args(find_program("ffmpeg"), job, video_file.written), 2, fds, error_fd);
     if (video_pid <= 0) {
+      output_discard(video_file);
       error = "cannot start ffmpeg";
       return false;
     }

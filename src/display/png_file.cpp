@@ -4,9 +4,11 @@
 
 #include <cstdio>
 
-bool write_png_file(const std::string& path, const uint8_t* data, int width, int height) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
+#include "display/output_file.h"
+
+namespace {
+
+bool write_png(FILE* f, const uint8_t* data, int width, int height) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   bool ok = png && info;
@@ -22,12 +24,15 @@ bool write_png_file(const std::string& path, const uint8_t* data, int width, int
     ok = false;
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  return (std::fclose(f) == 0) && ok;
+  return ok;
 }
 
+}  // namespace
+
 bool save_png_file(const std::string& path, const uint8_t* rgb, int width, int height) {
-  const std::string temp = path + ".part";
-  if (write_png_file(temp, rgb, width, height) && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-  std::remove(temp.c_str());
+  OutputFile out;
+  if (!output_create(out, path)) return false;
+  if (write_png(out.file, rgb, width, height)) return output_commit(out);
+  output_discard(out);
   return false;
 }

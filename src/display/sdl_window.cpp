@@ -15,6 +15,7 @@
 #include "display/frame_history.h"
 #include "display/keyboard.h"
 #include "display/pacing.h"
+#include "display/output_file.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
 #include "display/rgb_scaler.h"
@@ -40,6 +41,7 @@ int seek_target = 1;   // the scene asked for last (further jumps count from it 
 uint8_t scan_screen[FRAME_BYTES];
 uint8_t scan_table[PALETTE_BYTES];
 
+OutputFile frame_log_file;   // kept on every end, renamed into place when the window closes
 std::FILE* frame_log = nullptr;
 
 // Full screen without a window manager: the window itself is moved over the whole display.
@@ -60,7 +62,7 @@ int64_t rate_waits = 0;
 Clock::time_point rate_since;
 
 [[noreturn]] void finish(int status) {
-  if (frame_log) std::fclose(frame_log);
+  output_commit(frame_log_file);
   frame_log = nullptr;
   if (!x11_window_lost()) window_close();
   std::fflush(nullptr);
@@ -409,13 +411,13 @@ void window_close() {
   close_requested.store(true);
   retrace_clock_wake();
   while (exit_status.load() < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  if (frame_log) std::fclose(frame_log);
+  output_commit(frame_log_file);
   std::fflush(nullptr);
   std::_Exit(exit_status.load());
 }
 
 int run_window(const WindowOptions& options, void (*flow)()) {
-  if (!options.frame_log.empty() && !(frame_log = std::fopen(options.frame_log.c_str(), "w"))) {
+  if (!options.frame_log.empty() && !(frame_log = output_create(frame_log_file, options.frame_log) ? frame_log_file.file : nullptr)) {
     console_error("cannot write the frame log \"" + options.frame_log + "\"");
     return 2;
   }

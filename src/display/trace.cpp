@@ -6,38 +6,37 @@
 
 #include "display/flow_sync.h"
 #include "display/mode13h.h"
+#include "display/output_file.h"
 #include "display/viewer.h"
 
 namespace {
 std::mutex trace_mutex;
 FILE* trace_file = nullptr;
 FILE* dump_file = nullptr;
+OutputFile trace_output, dump_output;
 
-// Both files: (re)opened at a path, closed with a report of whether everything reached the disk.
-bool open_file(FILE*& file, const char* path, const char* mode) {
+// Both files: written under a temporary name from when they are opened, renamed into place when
+// closed if everything reached the disk (else removed, the final name untouched). Opening again
+// completes the file open before.
+bool open_file(FILE*& file, OutputFile& output, const char* path) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if (file) std::fclose(file);
-  file = std::fopen(path, mode);
+  if (file) output_commit(output);
+  file = output_create(output, path) ? output.file : nullptr;
   return file != nullptr;
 }
 
-bool close_file(FILE*& file) {
+bool close_file(FILE*& file, OutputFile& output) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  bool ok = true;
-  if (file) {
-    const bool written = !std::ferror(file);
-    ok = std::fclose(file) == 0 && written;
-  }
   file = nullptr;
-  return ok;
+  return output_commit(output);
 }
 }  // namespace
 
 void (*trace_observer)(const char* line) = nullptr;
 
-bool trace_open(const char* path) { return open_file(trace_file, path, "w"); }
+bool trace_open(const char* path) { return open_file(trace_file, trace_output, path); }
 
-bool trace_close() { return close_file(trace_file); }
+bool trace_close() { return close_file(trace_file, trace_output); }
 
 bool trace_active() {
   std::lock_guard<std::mutex> lock(trace_mutex);
@@ -60,9 +59,9 @@ void trace_line(const char* format, ...) {
   flow_line_written();
 }
 
-bool dump_frames_open(const char* path) { return open_file(dump_file, path, "wb"); }
+bool dump_frames_open(const char* path) { return open_file(dump_file, dump_output, path); }
 
-bool dump_frames_close() { return close_file(dump_file); }
+bool dump_frames_close() { return close_file(dump_file, dump_output); }
 
 bool dump_frame(const uint8_t* frame, const uint8_t* table) {
   std::lock_guard<std::mutex> lock(trace_mutex);
@@ -70,7 +69,7 @@ bool dump_frame(const uint8_t* frame, const uint8_t* table) {
   if (std::fwrite(frame, 1, FRAME_BYTES, dump_file) == FRAME_BYTES &&
       std::fwrite(table, 1, PALETTE_BYTES, dump_file) == PALETTE_BYTES)
     return true;
-  std::fclose(dump_file);
+  output_discard(dump_output);
   dump_file = nullptr;
   return false;
 }

@@ -464,7 +464,7 @@ void player_play() {
     t_start = vclock_now();
     if (!player_options.wav_path.empty()) {
       if (!wav_open(player_options.wav_path, rate)) {
-        error_detail = "cannot create \"" + player_options.wav_path + ".part\"";
+        error_detail = "cannot create \"" + player_options.wav_path + "\": " + std::strerror(errno);
         player_fatal(PLAYER_ERROR_START);
       }
       set_end_hook(END_MUSIC_FILE, on_program_end);

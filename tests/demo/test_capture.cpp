@@ -204,15 +204,4 @@ TEST_F(Capture, MissingFfmpegIsAClearErrorBeforeTheRun) {
   EXPECT_FALSE(fs::exists(dir / "x.mkv"));
 }
 
-TEST_F(Capture, AFullDiskLeavesNoFileUnderTheFinalName) {
-  // /dev/full takes nothing: the PNG of the first frame cannot be written.
-  if (!fs::exists("/dev/full")) GTEST_SKIP();
-  fs::create_directories(dir / "pngs");
-  const int rc = status_of("cd '" + dir.string() + "' && ln -sf /dev/full pngs/frame-000000.png.part && '" +
-                           bin + "/retrace' --headless --data '" + data + "' --png-dir pngs --scale 1 2>err.txt");
-  EXPECT_EQ(rc, 255);
-  EXPECT_NE(read_file(dir / "err.txt").find("capture failed"), std::string::npos);
-  EXPECT_FALSE(fs::exists(dir / "pngs" / "frame-000000.png"));
-}
-
 }  // namespace

@@ -132,31 +132,41 @@ TEST_F(Faults, NoAudioDeviceWarnsAndPlaysSilently) {
   EXPECT_NE(trace.find("\nP "), std::string::npos);   // frames were presented
 }
 
-// Output that cannot be written: each case fails with a message and status 255, and a capture
-// leaves nothing under its final name.
-TEST_F(Faults, FullDiskIsAnErrorAndLeavesNoFinalFile) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// Output that cannot be written: each case fails with a message and status 255, removes its
+// temporary and leaves what stood under the final name untouched. The disk fills up through the
+// file size limit (RLIMIT_FSIZE: 10 KiB, with SIGXFSZ ignored, writes past it fail as on a full
+// disk); a device is written in place (/dev/full).
+TEST_F(Faults, FullDiskIsAnErrorAndLeavesTheFinalNameUntouched) {
+  const bool ffmpeg = std::system("command -v ffmpeg >/dev/null") == 0;
+  struct Case {
+    std::string options, target, message;
+    bool limited, needs_ffmpeg;
+  };
+  const Case cases[] = {
+      {"--trace out.txt", "out.txt", "retrace: cannot write the trace (disk full?)", true, false},
+      {"--dump-frames out.bin", "out.bin", "retrace: cannot write the frame dump (disk full?)", true, false},
+      {"--wav out.wav", "out.wav", "retrace: cannot write the music to", true, false},
+      {"--png-dir pngs --scale 4", "pngs/frame-000000.png", "retrace: capture failed: cannot write", true, false},
+      {"--video out.avi", "out.avi", "retrace: capture failed", true, true},
+      {"--trace /dev/full", "", "retrace: cannot write the trace (disk full?)", false, false},
+      {"--dump-frames /dev/full", "", "retrace: cannot write the frame dump (disk full?)", false, false},
+  };
+  const std::string limited = "sh -c 'trap \"\" XFSZ; ulimit -f 20; exec \"$@\"' limited";
   copy_content();
-  {
-    SCOPED_TRACE("trace");
-    const Outcome r = run_in(dir, "--headless --keys 27@1 --trace /dev/full");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    if ((c.needs_ffmpeg && !ffmpeg) || (!c.limited && !fs::exists("/dev/full"))) continue;
+    fs::remove_all(dir / "pngs");
+    fs::create_directories(dir / "pngs");
+    if (!c.target.empty()) std::ofstream(dir / c.target) << "old\n";
+    const Outcome r = run_in(dir, "--headless --end 5s " + c.options, c.limited ? limited : "");
     EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("cannot write the trace"), std::string::npos) << r.err;
-  }
-  {
-    SCOPED_TRACE("frame dump");
-    const Outcome r = run_in(dir, "--headless --keys 27@1 --dump-frames /dev/full");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("cannot write the frame dump"), std::string::npos) << r.err;
-  }
-  {
-    // A whole run, so that the WAV would be completed and renamed if its writes went unnoticed.
-    SCOPED_TRACE("wav");
-    fs::create_symlink("/dev/full", dir / "w.wav.part");
-    const Outcome r = run_in(dir, "--headless --wav w.wav");
-    EXPECT_EQ(r.status, 255);
-    EXPECT_NE(r.err.find("cannot write the music"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "w.wav"));
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    if (!c.target.empty()) {
+      EXPECT_EQ(read_file(dir / c.target), "old\n");
+    }
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+      EXPECT_FALSE(entry.path().string().ends_with(".part")) << entry.path();
   }
 }
 

@@ -1,6 +1,7 @@
 // The built program in a window on the test's X server: the sound set-up runs in the terminal
 // before any window opens and Ctrl+C ends it; F12 saves into the folder the program was started
-// from although --data changes the current folder. xdotool plays the user.
+// from although --data changes the current folder; a screenshot or the frame log replaces a
+// symlink in its way. xdotool plays the user.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -67,6 +68,27 @@ TEST_F(ProgramWindowTest, F12SavesWhereTheProgramWasStartedFrom) {
             std::string::npos)
       << read_file(dir / "err.txt");
   EXPECT_EQ(read_file(dir / "status.txt"), "255\n");
+}
+
+// A symlink to a victim at the frame log's target and at the name earlier versions used for a
+// screenshot's temporary: both are replaced by the files themselves, never followed.
+TEST_F(ProgramWindowTest, TheScreenshotAndTheFrameLogNeverFollowASymlink) {
+  std::ofstream(dir / "victim") << "victim\n";
+  fs::create_symlink(dir / "victim", dir / "frames.log");
+  fs::create_symlink(dir / "victim", dir / "retrace-0001.png.part");
+  script(
+      "\"$R\" --data \"$D\" --frame-log frames.log >out.txt 2>err.txt </dev/null & p=$!; "
+      "id=$(xdotool search --sync --name \"^retrace$\" | head -1); sleep 0.5; xdotool key --window $id F12; "
+      "for i in $(seq 100); do [ -e retrace-0001.png ] && break; sleep 0.1; done; "
+      "kill -INT $p; wait $p; echo $? >status.txt");
+  EXPECT_EQ(read_file(dir / "status.txt"), "255\n") << read_file(dir / "err.txt");
+  EXPECT_EQ(read_file(dir / "victim"), "victim\n");
+  for (const char* name : {"frames.log", "retrace-0001.png"}) {
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / name))) << name;
+    EXPECT_GT(fs::file_size(dir / name), 7u) << name;
+  }
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_FALSE(entry.path().string().ends_with(".part") && !entry.is_symlink()) << entry.path();
 }
 
 }  // namespace
