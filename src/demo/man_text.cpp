@@ -54,7 +54,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   });
   page.before_options.push_back(
       {"KEYS", table({
-                   {"Esc", "end the demonstration (exit status 255)"},
+                   {"Esc", "end the demonstration (exit status 255; while paused, at once)"},
                    {"1", "during the opening title: jump ahead to the closing part, then carry on"},
                    {"Alt+Enter, F11", "full screen on/off"},
                    {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder"},
@@ -109,7 +109,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                                 "a file the run reads or another output, an unknown video "
                                 "extension, a bad --height, --fps, --crf or --preset, recording options that do "
                                 "not go together (--height with --scale, --crf without a .mp4), a --data folder "
-                                "that cannot be entered, a --replay trace that cannot be read"},
+                                "that cannot be entered, a --replay trace that cannot be read or followed"},
                           {"1", "a platform failure before the start: no window could be opened (try "
                                 "--headless), no audio device list, no ffmpeg for --video; or --replay found a "
                                 "line that differs from the trace"},
