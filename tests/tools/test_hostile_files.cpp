@@ -2,6 +2,7 @@
 // inside their folder, pictures are size-checked before anything is allocated for them, and
 // messages quote what they repeat.
 #include <gtest/gtest.h>
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -287,6 +288,48 @@ TEST(HostilePng, SizesAreCheckedFirstAndDamageFailsFast) {
   EXPECT_TRUE(contains(failure_of([&] { decode_pcx(pcx); }), "is 65536x2 pixels")) << failure_of([&] { decode_pcx(pcx); });
   write_file_bytes(dir / "in.pcx", pcx);
   EXPECT_TRUE(contains(failure_of([&] { command_pcx2png(dir / "in.pcx", dir / "out.png", 4097, 1); }), "4097x1"));
+}
+
+// An Adam7-interlaced PNG through libpng: such pictures are read whole, not row by row.
+void write_interlaced(const std::string& path, int width, int height, bool paletted, const std::vector<uint8_t>& pixels,
+                      const Palette8& palette) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_TRUE(f);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, paletted ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_color colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = {palette[size_t(3 * i)], palette[size_t(3 * i + 1)], palette[size_t(3 * i + 2)]};
+  if (paletted) png_set_PLTE(png, info, colours, 256);
+  png_write_info(png, info);
+  std::vector<png_bytep> rows;
+  const size_t stride = size_t(width) * (paletted ? 1 : 3);
+  for (int y = 0; y < height; ++y) rows.push_back(const_cast<uint8_t*>(&pixels[size_t(y) * stride]));
+  png_write_image(png, rows.data());
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+}
+
+TEST(HostilePng, InterlacedPicturesAreReadWhole) {
+  ScratchDir dir;
+  std::mt19937 rng(5);
+  IndexedImage image(37, 23);
+  for (uint8_t& p : image.pixels) p = uint8_t(rng());
+  for (uint8_t& v : image.palette) v = uint8_t(rng());
+  write_interlaced(dir / "p.png", 37, 23, true, image.pixels, image.palette);
+  const PngImage paletted = read_png(dir / "p.png");
+  ASSERT_TRUE(paletted.paletted);
+  EXPECT_EQ(paletted.indexed.pixels, image.pixels);
+  EXPECT_EQ(paletted.indexed.palette, image.palette);
+  std::vector<uint8_t> rgb(37 * 23 * 3);
+  for (uint8_t& v : rgb) v = uint8_t(rng());
+  write_interlaced(dir / "c.png", 37, 23, false, rgb, image.palette);
+  const PngImage colour = read_png(dir / "c.png");
+  EXPECT_FALSE(colour.paletted);
+  EXPECT_EQ(colour.rgb, rgb);
 }
 
 // The literal search: every colour of the palette, the first of the nearest kept.

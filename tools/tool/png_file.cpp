@@ -124,45 +124,61 @@ PngImage read_png(const std::string& path) {
   result.width = int(width);
   result.height = int(height);
   result.paletted = color_type == PNG_COLOR_TYPE_PALETTE;
-  std::vector<png_bytep> rows(height);
-  if (result.paletted) {
-    result.indexed = IndexedImage(int(width), int(height));
-    for (png_uint_32 y = 0; y < height; ++y) rows[y] = &result.indexed.pixels[size_t(y) * width];
-    png_colorp colours = nullptr;
-    int count = 0;
-    if (!run_png(png, [&] {
+  size_t rowbytes = 0;
+  png_colorp colours = nullptr;
+  int count = 0;
+  bool interlaced = false;
+  if (!run_png(png, [&] {
+        if (result.paletted) {
           if (bit_depth < 8) png_set_packing(png);
           png_get_PLTE(png, info, &colours, &count);
-          png_set_interlace_handling(png);
-          png_read_update_info(png, info);
-          png_read_image(png, rows.data());
-        }))
-      throw damaged();
-    for (int i = 0; i < count && i < 256; ++i) {
-      result.indexed.palette[3 * i] = colours[i].red;
-      result.indexed.palette[3 * i + 1] = colours[i].green;
-      result.indexed.palette[3 * i + 2] = colours[i].blue;
-    }
-  } else {
-    size_t rowbytes = 0;
-    if (!run_png(png, [&] {
+        } else {
           if (bit_depth == 16) png_set_strip_16(png);
           if (color_type == PNG_COLOR_TYPE_GRAY || color_type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
           if (bit_depth < 8) png_set_expand(png);
           if (color_type & PNG_COLOR_MASK_ALPHA) png_set_strip_alpha(png);
           png_set_tRNS_to_alpha(png);
-          png_set_interlace_handling(png);
-          png_read_update_info(png, info);
-          rowbytes = png_get_rowbytes(png, info);
-        }))
-      throw damaged();
+        }
+        interlaced = png_set_interlace_handling(png) > 1;
+        png_read_update_info(png, info);
+        rowbytes = png_get_rowbytes(png, info);
+      }))
+    throw damaged();
+  if (result.paletted) {
+    result.indexed.width = int(width);
+    result.indexed.height = int(height);
+    for (int i = 0; i < count && i < 256; ++i) {
+      result.indexed.palette[3 * i] = colours[i].red;
+      result.indexed.palette[3 * i + 1] = colours[i].green;
+      result.indexed.palette[3 * i + 2] = colours[i].blue;
+    }
+  }
+  // A decoded row joins the picture: indices as they are, colours without their other channels.
+  const size_t channels = rowbytes / width;
+  const auto keep_row = [&](const uint8_t* row) {
+    if (result.paletted) {
+      result.indexed.pixels.insert(result.indexed.pixels.end(), row, row + width);
+    } else {
+      const size_t at = result.rgb.size();
+      result.rgb.resize(at + size_t(width) * 3);
+      for (png_uint_32 x = 0; x < width; ++x) std::memcpy(&result.rgb[at + 3 * size_t(x)], row + x * channels, 3);
+    }
+  };
+  if (!interlaced) {
+    // Row by row, so that the picture grows with the data actually there: a file that claims a
+    // large picture and ends early fails before its full size is ever allocated.
+    std::vector<uint8_t> row(rowbytes);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      if (!run_png(png, [&] { png_read_row(png, row.data(), nullptr); })) throw damaged();
+      keep_row(row.data());
+    }
+  } else {
+    // The passes of an interlaced picture fill the whole of it.
     std::vector<uint8_t> pixels(rowbytes * height, 0);
+    std::vector<png_bytep> rows(height);
     for (png_uint_32 y = 0; y < height; ++y) rows[y] = &pixels[size_t(y) * rowbytes];
     if (!run_png(png, [&] { png_read_image(png, rows.data()); })) throw damaged();
-    const size_t channels = rowbytes / width;
-    result.rgb.resize(size_t(width) * height * 3);
-    for (size_t i = 0; i < size_t(width) * height; ++i)
-      std::memcpy(&result.rgb[3 * i], &pixels[i * channels], 3);
+    for (png_uint_32 y = 0; y < height; ++y) keep_row(rows[y]);
   }
   return result;
 }
