@@ -63,7 +63,7 @@ web-deps:
 web: build web-deps
 	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
-	@$(BUILD)/retrace-tool assets $(WEB_BUILD) >/dev/null
+	@$(BUILD)/retrace-tool assets --force $(WEB_BUILD) >/dev/null
 
 clean:
 	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)

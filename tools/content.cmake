@@ -16,7 +16,7 @@ set_target_properties(retrace-tool PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT
 set(RETRACE_DATA_DIR ${PROJECT_BINARY_DIR}/data)
 add_custom_command(
   OUTPUT ${RETRACE_DATA_DIR}/vastel.dat ${RETRACE_DATA_DIR}/vastsong.xm
-  COMMAND retrace-tool assets ${RETRACE_DATA_DIR}
+  COMMAND retrace-tool assets --force ${RETRACE_DATA_DIR}
   DEPENDS retrace-tool
   COMMENT "Generating the built-in content in ${RETRACE_DATA_DIR}")
 add_custom_target(retrace_content ALL

@@ -5,11 +5,14 @@
 
 #include "tool/commands.h"
 #include "tool/error.h"
+#include "tool/image.h"
+#include "display/quoted.h"
 #include "demo/command_line.h"
 #include "demo/man_page.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"retrace-tool: make and inspect the demonstration's data files\n"
+               "Pictures (PNG and PCX) of at most 4096x4096 pixels; larger ones are refused.\n"
                "Exit status: 0 done, 1 the command failed, 2 a bad command line."};
   app.require_subcommand(1);
   app.option_defaults()->always_capture_default();
@@ -27,18 +30,22 @@ int main(int argc, char** argv) {
   CLI::App* list = app.add_subcommand("list", "list an archive's entries: name, kind, length, offset");
   list->add_option("ARCHIVE", archive)->required();
 
-  CLI::App* extract = app.add_subcommand("extract", "write an archive's entries (all, or those named) to a folder");
+  CLI::App* extract = app.add_subcommand("extract", "write an archive's entries (all, or those named) and entry-order.txt to a folder; "
+                                                   "names that cannot be file names are refused");
   extract->add_option("ARCHIVE", archive)->required();
   extract->add_option("DIR", dir)->required();
   extract->add_option("NAME", names, "entries to extract");
+  bool force = false;
+  extract->add_flag("--force", force, "replace files of the same names in DIR (by default nothing in DIR is replaced)");
 
-  CLI::App* pcx2png = app.add_subcommand("pcx2png", "convert a 256-colour PCX picture to PNG");
+  CLI::App* pcx2png = app.add_subcommand("pcx2png", "convert a 256-colour PCX picture (at most 4096x4096) to PNG");
   pcx2png->add_option("IN", in)->required();
   pcx2png->add_option("OUT", out)->required();
-  pcx2png->add_option("--width", width, "picture width (default: the PCX header's)")->check(CLI::Range(1, 65535));
-  pcx2png->add_option("--height", height, "picture height (default: the PCX header's)")->check(CLI::Range(1, 65535));
+  pcx2png->add_option("--width", width, "picture width (default: the PCX header's)")->check(CLI::Range(1, MAX_PICTURE_SIDE));
+  pcx2png->add_option("--height", height, "picture height (default: the PCX header's)")
+      ->check(CLI::Range(1, MAX_PICTURE_SIDE));
 
-  CLI::App* png2pcx = app.add_subcommand("png2pcx", "convert a PNG picture to a 256-colour PCX");
+  CLI::App* png2pcx = app.add_subcommand("png2pcx", "convert a PNG picture (at most 4096x4096) to a 256-colour PCX");
   png2pcx->add_option("IN", in)->required();
   png2pcx->add_option("OUT", out)->required();
   png2pcx->add_option("--palette", palette, "PCX whose palette a true-colour PNG is mapped to (nearest colour)");
@@ -52,6 +59,7 @@ int main(int argc, char** argv) {
 
   CLI::App* assets = app.add_subcommand("assets", "write the built-in vastel.dat and vastsong.xm into a folder");
   assets->add_option("DIR", dir)->required();
+  assets->add_flag("--force", force, "replace vastel.dat and vastsong.xm when DIR has them (by default they are kept)");
 
   uint64_t seed = 1;
   CLI::App* random = app.add_subcommand("random", "write seeded test content (pictures, meshes, song) into a folder");
@@ -71,18 +79,18 @@ int main(int argc, char** argv) {
     std::string known;
     for (const CLI::App* command : commands) known += (known.empty() ? "" : ", ") + command->get_name();
     if (argc < 2) std::cerr << "retrace-tool: a command is needed: " << known << " (see retrace-tool --help)\n";
-    else std::cerr << "retrace-tool: unknown command \"" << argv[1] << "\"; the commands are " << known << '\n';
+    else std::cerr << "retrace-tool: unknown command " << ::quoted(argv[1]) << "; the commands are " << known << '\n';
     return EXIT_BAD_COMMAND_LINE;
   }
   if (const int status = parse_command_line(app, argc, argv, "retrace-tool"); status >= 0) return status;
   try {
     if (*pack) command_pack(dir, out, order);
     else if (*list) command_list(archive, std::cout);
-    else if (*extract) command_extract(archive, dir, names);
+    else if (*extract) command_extract(archive, dir, names, force);
     else if (*pcx2png) command_pcx2png(in, out, width, height);
     else if (*png2pcx) command_png2pcx(in, out, palette);
     else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
-    else if (*assets) command_assets(dir);
+    else if (*assets) command_assets(dir, force);
     else if (*random) command_random(dir, seed);
     else if (*icon) command_icon(dir);
     else if (*sheet) command_sheet(archive, out);

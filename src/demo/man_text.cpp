@@ -142,6 +142,14 @@ std::string tool_man_page(const CLI::App& app, const std::string& version) {
       "The archive must hold 26 PCX pictures (320x200, 8 bits, 256 colours; title.pcx 320x81, "
       "kerrokst.pcx 30x200), the 256x256 textures texture.pcx and texture1.pcx, and the meshes "
       "moog.r3d, torvake.r3d, palikka.r3d and spike.r3d.",
+      "Pictures, PNG or PCX, may be at most 4096 pixels wide and 4096 high (16 M pixels); a file "
+      "claiming a larger size is refused before anything is allocated for it.",
+      "extract and assets never replace a file, folder or link already in DIR unless --force is "
+      "given; --force writes each file under a temporary name and renames it over the old one, so "
+      "that a link is replaced, never written through. extract writes the entries' order into "
+      "DIR/entry-order.txt, which pack reads back, and refuses, before writing anything, entries whose "
+      "names cannot be file names in DIR (empty, . or .., holding / or \\, a newline or another control "
+      "byte, beginning or ending with a space).",
   });
   page.after_options.push_back(
       {"EXIT STATUS", table({
@@ -152,7 +160,8 @@ std::string tool_man_page(const CLI::App& app, const std::string& version) {
   page.after_options.push_back(
       {"EXAMPLES", examples({
                        {"retrace-tool assets ~/.local/share/retrace",
-                        "Write the built-in content where retrace finds it:"},
+                        "Write the built-in content where retrace finds it (--force replaces the files already "
+                        "there):"},
                        {"retrace-tool extract vastel.dat pictures && retrace-tool pack pictures vastel.dat",
                         "Unpack the archive, then pack it again, for instance after replacing a picture:"},
                    })});

@@ -190,7 +190,7 @@ TEST(ToolCommandLine, StatusesAndMessages) {
       {"obj2r3d a.obj b.r3d --scale", 2, "retrace-tool: --scale: the value is missing (see retrace-tool --help)\n"},
       {"list a.dat --bogus", 2,
        "retrace-tool: The following argument was not expected: --bogus (see retrace-tool --help)\n"},
-      {"list missing.dat", 1, "retrace-tool: cannot open missing.dat\n"},
+      {"list missing.dat", 1, "retrace-tool: cannot open \"missing.dat\"\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);

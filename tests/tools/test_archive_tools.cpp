@@ -98,7 +98,7 @@ TEST(Archive, ExtractThenPackGivesTheSameArchive) {
   const std::vector<uint8_t> built_in = make_archive();
   write_file_bytes(dir / "vastel.dat", built_in);
   command_extract(dir / "vastel.dat", dir / "entries", {});
-  EXPECT_EQ(read_file_bytes(dir / "entries/order.txt").size() > 0, true);
+  EXPECT_EQ(read_file_bytes(dir / ("entries/" + std::string(ORDER_FILE_NAME))).size() > 0, true);
   command_pack(dir / "entries", dir / "again.dat", "");
   EXPECT_TRUE(read_file_bytes(dir / "again.dat") == built_in);
 }
@@ -114,10 +114,10 @@ TEST(Archive, PackRefusesPicturesThatAreNotWhatTheirNameNeeds) {
     const char* message;
   };
   const Case cases[] = {
-      {"title.pcx", read_file_bytes(dir / "p.png"), "title.pcx is a PNG picture, not a PCX one"},
-      {"title.pcx", bytes_of("short"), "title.pcx is not a 256-colour PCX picture"},
-      {"title.pcx", pcx_of(320, 80, 5), "title.pcx: its pixel data end after 25600 of the 25920 pixels"},
-      {"tausta.pcx", good, "tausta.pcx: its pixel data end after 25920 of the 64000 pixels"},
+      {"title.pcx", read_file_bytes(dir / "p.png"), "\"title.pcx\" is a PNG picture, not a PCX one"},
+      {"title.pcx", bytes_of("short"), "\"title.pcx\" is not a 256-colour PCX picture"},
+      {"title.pcx", pcx_of(320, 80, 5), "\"title.pcx\": its pixel data end after 25600 of the 25920 pixels"},
+      {"tausta.pcx", good, "\"tausta.pcx\": its pixel data end after 25920 of the 64000 pixels"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);

@@ -1,6 +1,4 @@
 // The built-in archive and song, written by `retrace-tool assets DIR`.
-#include <filesystem>
-
 #include "content/content.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
@@ -15,18 +13,15 @@ std::vector<uint8_t> make_archive() {
   return build_archive(items);
 }
 
-void command_assets(const std::string& dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (!std::filesystem::is_directory(dir, error)) throw ToolError("cannot create the folder " + dir);
-  const std::filesystem::path base(dir);
-  // Written under temporary names and renamed, so that an interrupted run leaves no half file.
-  auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
-    const std::string final_path = (base / name).string(), temp_path = final_path + ".part";
-    write_file_bytes(temp_path, bytes);
-    std::filesystem::rename(temp_path, final_path, error);
-    if (error) throw ToolError("cannot rename " + temp_path + " to " + final_path);
-  };
-  write("vastel.dat", make_archive());
-  write("vastsong.xm", xm::write_module(make_song()));
+void command_assets(const std::string& dir, bool replace) {
+  const OutputFolder folder(dir);
+  const char* const names[] = {"vastel.dat", "vastsong.xm"};
+  if (!replace) {
+    std::vector<std::string> existing;
+    for (const char* name : names)
+      if (folder.has(name)) existing.push_back(name);
+    if (!existing.empty()) throw ToolError(already_exist_message(folder, existing) + "; nothing was written");
+  }
+  folder.write(names[0], make_archive(), replace);
+  folder.write(names[1], xm::write_module(make_song()), replace);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "content/content.h"
+#include "display/quoted.h"
 #include "tool/commands.h"
 #include "tool/error.h"
 #include "tool/png_file.h"
@@ -79,5 +80,5 @@ void command_icon(const std::string& dir) {
     write_png_rgb(dir + "/retrace-" + std::to_string(size) + ".png", size, size, resample(src, size));
   std::ofstream svg(dir + "/retrace.svg", std::ios::binary | std::ios::trunc);
   svg << icon_svg(src);
-  if (!svg.flush()) throw ToolError("cannot write " + dir + "/retrace.svg");
+  if (!svg.flush()) throw ToolError("cannot write " + ::quoted(dir + "/retrace.svg"));
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "content/random_content.h"
+#include "display/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
 #include "tool/error.h"
@@ -119,7 +120,7 @@ std::vector<uint8_t> make_random_archive(uint64_t seed) {
 void command_random(const std::string& dir, uint64_t seed) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
-  if (!std::filesystem::is_directory(dir, error)) throw ToolError("cannot create the folder " + dir);
+  if (!std::filesystem::is_directory(dir, error)) throw ToolError("cannot create the folder " + ::quoted(dir));
   const std::filesystem::path base(dir);
   write_file_bytes((base / "vastel.dat").string(), make_random_archive(seed));
   write_file_bytes((base / "vastsong.xm").string(), xm::write_module(make_random_song(seed)));

@@ -3,6 +3,7 @@
 
 #include "content/canvas.h"
 #include "content/text.h"
+#include "display/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
 #include "tool/error.h"
@@ -53,7 +54,7 @@ void command_sheet(const std::string& archive, const std::string& out) {
     if (r.name == "zoom_3.pcx") palette = image.palette, have_main = true;
     items.push_back({r.name, image});
   }
-  if (items.empty()) throw ToolError(archive + " holds no pictures");
+  if (items.empty()) throw ToolError(::quoted(archive) + " holds no pictures");
   if (!have_main) palette = items.back().image.palette;   // the last picture loaded
 
   const int columns = 4, pad = 12, label = 18;

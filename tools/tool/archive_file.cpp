@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "tool/error.h"
+#include "display/quoted.h"
 
 namespace {
 
@@ -27,13 +28,13 @@ int kind_for_name(const std::string& name) {
   auto ends = [&](const char* ext) { return l.size() > 4 && l.compare(l.size() - 4, 4, ext) == 0; };
   if (ends(".pcx")) return ENTRY_KIND_PICTURE;
   if (ends(".r3d")) return ENTRY_KIND_OBJECT;
-  throw ToolError("\"" + name + "\": unknown kind (only .pcx and .r3d files go into an archive)");
+  throw ToolError(::quoted(name) + ": unknown kind (only .pcx and .r3d files go into an archive)");
 }
 
 void check_entry_name(const std::string& name) {
   if (name.empty()) throw ToolError("an entry name cannot be empty");
   if (name.size() > size_t(NAME_BYTES))
-    throw ToolError("\"" + name + "\": entry names are at most 12 characters (this one has " +
+    throw ToolError(::quoted(name) + ": entry names are at most 12 characters (this one has " +
                     std::to_string(name.size()) + ")");
   if (name.find('\0') != std::string::npos) throw ToolError("an entry name cannot hold a NUL byte");
 }
@@ -63,7 +64,7 @@ std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive)
     const uint8_t* r = archive.data() + position;
     DirectoryRecord record;
     record.name.assign(reinterpret_cast<const char*>(r), record_name_length(r));
-    const std::string which = "entry " + std::to_string(records.size()) + " (\"" + record.name + "\")";
+    const std::string which = "entry " + std::to_string(records.size()) + " (" + ::quoted(record.name) + ")";
     check_decimal(r + RECORD_LENGTH_OFFSET, RECORD_FIELD_DIGITS, "the length of " + which);
     check_decimal(r + RECORD_OFFSET_OFFSET, RECORD_FIELD_DIGITS, "the offset of " + which);
     const RecordFields fields = decode_record_fields(r);
@@ -79,6 +80,6 @@ std::vector<DirectoryRecord> read_directory(const std::vector<uint8_t>& archive)
 
 std::vector<uint8_t> entry_data(const std::vector<uint8_t>& archive, const DirectoryRecord& record) {
   if (uint64_t(record.offset) + record.length > archive.size())
-    throw ToolError("damaged archive: \"" + record.name + "\" lies beyond the end of the file");
+    throw ToolError("damaged archive: " + ::quoted(record.name) + " lies beyond the end of the file");
   return {archive.begin() + record.offset, archive.begin() + record.offset + record.length};
 }

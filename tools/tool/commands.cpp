@@ -10,10 +10,12 @@
 #include <sstream>
 
 #include "content/content.h"
+#include "display/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/error.h"
 #include "tool/files.h"
 #include "tool/mesh.h"
+#include "tool/palette_map.h"
 #include "tool/pcx_file.h"
 #include "tool/png_file.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 std::vector<std::string> read_order_file(const std::string& path) {
   std::ifstream in(path);
-  if (!in) throw ToolError("cannot open " + path);
+  if (!in) throw ToolError("cannot open " + ::quoted(path));
   std::vector<std::string> names;
   std::string line;
   while (std::getline(in, line)) {
@@ -33,6 +35,19 @@ std::vector<std::string> read_order_file(const std::string& path) {
     names.push_back(line.substr(start));
   }
   return names;
+}
+
+// Why an entry name cannot be a file name of its own inside the folder, or nullptr when it can.
+// Names that begin or end with a space are refused too: the order file could not give them back.
+const char* file_name_problem(const std::string& name) {
+  if (name.empty()) return "it is empty";
+  if (name == "." || name == "..") return "it names a folder";
+  for (const char c : name) {
+    if (c == '/' || c == '\\') return "it holds a slash or backslash";
+    if ((unsigned char)c < 0x20 || c == 0x7f) return "it holds a control byte";
+  }
+  if (name.front() == ' ' || name.back() == ' ') return "it begins or ends with a space";
+  return nullptr;
 }
 
 const char* kind_name(int kind) {
@@ -64,15 +79,19 @@ double obj_radius(const std::string& text) {
 
 void command_pack(const std::string& dir, const std::string& out, const std::string& order_file) {
   std::error_code error;
-  if (!fs::is_directory(dir, error)) throw ToolError(dir + " is not a folder");
+  if (!fs::is_directory(dir, error)) throw ToolError(::quoted(dir) + " is not a folder");
   // The order file extract writes is no entry; it gives the order when --order does not.
   std::string order_path = order_file;
-  if (order_path.empty() && fs::is_regular_file(fs::path(dir) / ORDER_FILE_NAME, error))
-    order_path = (fs::path(dir) / ORDER_FILE_NAME).string();
+  for (const char* name : {ORDER_FILE_NAME, OLD_ORDER_FILE_NAME})
+    if (order_path.empty() && fs::is_regular_file(fs::path(dir) / name, error))
+      order_path = (fs::path(dir) / name).string();
   std::vector<std::string> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    if (!entry.is_regular_file() || entry.path().filename() == ORDER_FILE_NAME) continue;
-    found.push_back(entry.path().filename().string());
+  fs::directory_iterator entries(dir, error);
+  if (error) throw ToolError("cannot read the folder " + ::quoted(dir));
+  for (const fs::directory_entry& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file(error) || name == ORDER_FILE_NAME || name == OLD_ORDER_FILE_NAME) continue;
+    found.push_back(name);
   }
   std::sort(found.begin(), found.end());
   for (const std::string& name : found) {
@@ -84,8 +103,8 @@ void command_pack(const std::string& dir, const std::string& out, const std::str
     std::set<std::string> seen;
     for (const std::string& name : read_order_file(order_path)) {
       if (!std::binary_search(found.begin(), found.end(), name))
-        throw ToolError("\"" + name + "\" of " + order_path + " is not in " + dir);
-      if (!seen.insert(name).second) throw ToolError("\"" + name + "\" is named twice in " + order_path);
+        throw ToolError(::quoted(name) + " of " + ::quoted(order_path) + " is not in " + ::quoted(dir));
+      if (!seen.insert(name).second) throw ToolError(::quoted(name) + " is named twice in " + ::quoted(order_path));
       order.push_back(name);
     }
     for (const std::string& name : found)
@@ -112,28 +131,40 @@ void command_list(const std::string& archive, std::ostream& out) {
   }
 }
 
-void command_extract(const std::string& archive, const std::string& dir, const std::vector<std::string>& names) {
+void command_extract(const std::string& archive, const std::string& dir, const std::vector<std::string>& names,
+                     bool replace) {
   const std::vector<uint8_t> bytes = read_file_bytes(archive);
   const std::vector<DirectoryRecord> records = read_directory(bytes);
   for (const std::string& name : names) {
     const bool present = std::any_of(records.begin(), records.end(), [&](const DirectoryRecord& r) { return r.name == name; });
-    if (!present) throw ToolError("\"" + name + "\" is not in " + archive);
+    if (!present) throw ToolError(::quoted(name) + " is not in " + ::quoted(archive));
   }
-  std::error_code error;
-  fs::create_directories(dir, error);
-  if (!fs::is_directory(dir, error)) throw ToolError("cannot create the folder " + dir);
-  std::set<std::string> written;
-  std::string order;
-  for (const DirectoryRecord& r : records) {
+  // Every entry to write is checked before anything is written.
+  std::vector<const DirectoryRecord*> chosen;
+  std::set<std::string> seen;
+  for (size_t i = 0; i < records.size(); ++i) {
+    const DirectoryRecord& r = records[i];
     if (!names.empty() && std::find(names.begin(), names.end(), r.name) == names.end()) continue;
-    if (!written.insert(r.name).second) continue;   // the program, too, sees only the first of a name
-    if (r.name.empty() || r.name == "." || r.name == ".." || r.name.find('/') != std::string::npos ||
-        r.name.find('\\') != std::string::npos)
-      throw ToolError("damaged archive: \"" + r.name + "\" is not a usable file name");
-    write_file_bytes((fs::path(dir) / r.name).string(), entry_data(bytes, r));
-    order += r.name + "\n";
+    if (!seen.insert(r.name).second) continue;   // the program, too, sees only the first of a name
+    if (const char* problem = file_name_problem(r.name))
+      throw ToolError("entry " + std::to_string(i) + " of " + ::quoted(archive) + ", " + ::quoted(r.name) +
+                      ", cannot be a file name (" + problem + "); nothing was written");
+    chosen.push_back(&r);
   }
-  write_file_bytes((fs::path(dir) / ORDER_FILE_NAME).string(), std::vector<uint8_t>(order.begin(), order.end()));
+  const OutputFolder folder(dir);
+  if (!replace) {
+    std::vector<std::string> existing;
+    for (const DirectoryRecord* r : chosen)
+      if (folder.has(r->name)) existing.push_back(r->name);
+    if (folder.has(ORDER_FILE_NAME)) existing.push_back(ORDER_FILE_NAME);
+    if (!existing.empty()) throw ToolError(already_exist_message(folder, existing) + "; nothing was written");
+  }
+  std::string order;
+  for (const DirectoryRecord* r : chosen) {
+    folder.write(r->name, entry_data(bytes, *r), replace);
+    order += r->name + "\n";
+  }
+  folder.write(ORDER_FILE_NAME, std::vector<uint8_t>(order.begin(), order.end()), replace);
 }
 
 void command_pcx2png(const std::string& in, const std::string& out, int width, int height) {
@@ -149,22 +180,12 @@ void command_png2pcx(const std::string& in, const std::string& out, const std::s
     image = png.indexed;
   } else {
     if (palette_file.empty())
-      throw ToolError(in + " is a true-colour picture: give --palette FILE.pcx to map it onto a palette");
+      throw ToolError(::quoted(in) + " is a true-colour picture: give --palette FILE.pcx to map it onto a palette");
     const IndexedImage reference = decode_pcx(read_file_bytes(palette_file));
-    image = IndexedImage(png.width, png.height);
+    image.width = png.width;
+    image.height = png.height;
     image.palette = reference.palette;
-    for (size_t i = 0; i < image.pixels.size(); ++i) {
-      int best = 0;
-      long best_distance = -1;
-      for (int c = 0; c < 256; ++c) {
-        const long dr = long(png.rgb[3 * i]) - image.palette[3 * c];
-        const long dg = long(png.rgb[3 * i + 1]) - image.palette[3 * c + 1];
-        const long db = long(png.rgb[3 * i + 2]) - image.palette[3 * c + 2];
-        const long d = dr * dr + dg * dg + db * db;
-        if (best_distance < 0 || d < best_distance) best = c, best_distance = d;
-      }
-      image.pixels[i] = uint8_t(best);
-    }
+    image.pixels = map_to_palette(png.rgb, image.palette);
   }
   write_file_bytes(out, encode_pcx(image));
 }
@@ -186,8 +207,8 @@ void command_obj2r3d(const std::string& in, const std::string& out, double scale
   }
   std::string warnings;
   Mesh mesh = parse_obj(text, ObjOptions{scale}, &warnings);
-  if (mesh.vertices.empty()) throw ToolError(in + " has no vertices");
-  if (mesh.faces.empty()) throw ToolError(in + " has no faces");
+  if (mesh.vertices.empty()) throw ToolError(::quoted(in) + " has no vertices");
+  if (mesh.faces.empty()) throw ToolError(::quoted(in) + " has no faces");
   if (!warnings.empty()) messages << "warning: " << warnings << '\n';
   write_file_bytes(out, encode_r3d(mesh));
   messages << out << ": " << mesh.vertices.size() << " vertices, " << mesh.faces.size() << " faces" << fitted.str()

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "builder/archive_builder.h"
+#include "display/quoted.h"
 #include "tool/error.h"
 
 namespace {
@@ -115,7 +116,7 @@ Mesh parse_obj(const std::string& text, const ObjOptions& options, std::string* 
       while (words >> corner) {
         char* end = nullptr;
         const long vi = std::strtol(corner.c_str(), &end, 10);
-        if (end == corner.c_str()) fail("bad face corner \"" + corner + "\"");
+        if (end == corner.c_str()) fail("bad face corner " + ::quoted(corner));
         const int position = resolve(vi, positions.size());
         if (*end == '/' && end[1] != '/' && end[1] != '\0') {
           const long ti = std::strtol(end + 1, nullptr, 10);

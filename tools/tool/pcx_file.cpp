@@ -5,6 +5,7 @@
 
 #include "builder/archive_builder.h"
 #include "data/pcx_format.h"
+#include "display/quoted.h"
 #include "tool/error.h"
 
 namespace {
@@ -47,6 +48,7 @@ IndexedImage decode_pcx(const std::vector<uint8_t>& data, int width, int height)
     height = int(get16(data, 10)) - int(get16(data, 6)) + 1;
     if (width <= 0 || height <= 0) throw ToolError("damaged PCX header: bad picture size");
   }
+  check_picture_size(width, height, "the PCX picture");
   IndexedImage image(width, height);
   const size_t size = image.pixels.size();
   const size_t end = data.size() - trailer;   // pixel data may not run into the palette
@@ -78,20 +80,22 @@ int pcx_pixels_for_name(const std::string& name) {
 void check_pcx_entry(const std::string& name, const std::vector<uint8_t>& data) {
   static const uint8_t png_signature[] = {0x89, 'P', 'N', 'G'};
   if (data.size() >= 4 && std::equal(png_signature, png_signature + 4, data.begin()))
-    throw ToolError(name + " is a PNG picture, not a PCX one (convert it with retrace-tool png2pcx)");
+    throw ToolError(::quoted(name) + " is a PNG picture, not a PCX one (convert it with retrace-tool png2pcx)");
   const size_t trailer = PCX_PALETTE_MARKER_BYTES + PCX_PALETTE_BYTES;
   if (data.size() < PCX_HEADER_BYTES + trailer || data[0] != 10 || data[3] != 8)
-    throw ToolError(name + " is not a 256-colour PCX picture");
+    throw ToolError(::quoted(name) + " is not a 256-colour PCX picture");
   int64_t pixels = pcx_pixels_for_name(name);
   if (pixels == 0) {
-    pixels = (int64_t(get16(data, 8)) - get16(data, 4) + 1) * (int64_t(get16(data, 10)) - get16(data, 6) + 1);
-    if (pixels <= 0) throw ToolError(name + ": damaged PCX header: bad picture size");
+    const long width = long(get16(data, 8)) - long(get16(data, 4)) + 1, height = long(get16(data, 10)) - long(get16(data, 6)) + 1;
+    if (width <= 0 || height <= 0) throw ToolError(::quoted(name) + ": damaged PCX header: bad picture size");
+    check_picture_size(width, height, ::quoted(name));
+    pixels = int64_t(width) * height;
   }
   std::vector<uint8_t> image(size_t(pixels), 0);
   const size_t end = data.size() - trailer;
   size_t p = PCX_HEADER_BYTES;
   const PcxRuns runs = decode_pcx_runs([&]() -> int { return p < end ? data[p++] : -1; }, image.data(), pixels);
   if (runs.stop != PcxStop::complete)
-    throw ToolError(name + ": its pixel data end after " + std::to_string(runs.written) + " of the " +
+    throw ToolError(::quoted(name) + ": its pixel data end after " + std::to_string(runs.written) + " of the " +
                     std::to_string(pixels) + " pixels the program reads");
 }
