@@ -37,7 +37,7 @@ while kill -0 \$pid 2>/dev/null; do
 done
 wait \$pid; echo \$? >status.txt
 INNER
-  SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout -s KILL 900 xvfb-run -a sh "$d/user.sh" >/dev/null 2>&1
+  SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout -s KILL 900 xvfb-run -a bash "$d/user.sh" >/dev/null 2>&1
   local status; status=$(cat "$d/status.txt" 2>/dev/null || echo none)
   (cd "$d" && "$bin/retrace" --replay trace.txt --data "$bin/data" >/dev/null 2>replay.txt); local replay=$?
   echo "run $n: status $status, replay $replay: $(tail -1 "$d/replay.txt")"
