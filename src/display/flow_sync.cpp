@@ -37,16 +37,24 @@ void record_read(int i, int32_t value) {
   ++counts[i];
 }
 
-// A replayed read: the commands the trace has before it are raised first when it is the read
-// that the trace's next line records.
-void replay_read(int i, const std::atomic<int32_t>& word) {
-  if (flow_read_hook && flow_read_hook(SharedWord(i), counts[i], word)) reset_counts();
-  else ++counts[i];
+// A replayed read: the value the trace's next line records when it is this read (the commands
+// the trace has before it raised first), else what the flow read before; never memory, where a
+// command may stand that the run raised only after this read.
+int32_t replay_read(int i) {
+  int32_t value = 0;
+  if (flow_read_hook && flow_read_hook(SharedWord(i), counts[i], value)) {
+    known[i] = value;
+    reset_counts();
+    return value;
+  }
+  ++counts[i];
+  return known[i];
 }
 }  // namespace
 
 void (*flow_event_hook)() = nullptr;
-bool (*flow_read_hook)(SharedWord, int, const std::atomic<int32_t>&) = nullptr;
+bool (*flow_read_hook)(SharedWord, int, int32_t&) = nullptr;
+bool (*replay_reads_recorded)() = nullptr;
 
 std::recursive_mutex& sync_unit_mutex() { return unit_mutex; }
 
@@ -74,6 +82,9 @@ void shared_word_register(SharedWord which, std::atomic<int32_t>* word) { regist
 void shared_words_live(WordReads m) {
   std::lock_guard<std::recursive_mutex> lock(unit_mutex);
   flow_thread = true;
+  // A replay follows the reads only where its trace recorded them.
+  if (m == WordReads::replayed && !(replay_reads_recorded && replay_reads_recorded())) m = WordReads::plain;
+  if (m == WordReads::recorded) trace_line("R");
   mode = m;
   for (int i = 0; i < SHARED_WORDS; ++i) {
     const std::atomic<int32_t>* word = registered[i].load();
@@ -88,9 +99,9 @@ int32_t flow_read(const std::atomic<int32_t>& word) {
   const int i = word_index(&word);
   if (i < 0) return word.load(std::memory_order_relaxed);
   std::lock_guard<std::recursive_mutex> lock(unit_mutex);
-  if (m == WordReads::replayed) replay_read(i, word);
+  if (m == WordReads::replayed) return replay_read(i);
   const int32_t value = word.load(std::memory_order_relaxed);
-  if (m == WordReads::recorded) record_read(i, value);
+  record_read(i, value);
   return value;
 }
 
@@ -99,13 +110,20 @@ bool flow_compare_exchange(std::atomic<int32_t>& word, int32_t& expected, int32_
   const int i = m == WordReads::plain || !flow_thread ? -1 : word_index(&word);
   if (i < 0) return word.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
   std::lock_guard<std::recursive_mutex> lock(unit_mutex);
-  if (m == WordReads::replayed) replay_read(i, word);
+  if (m == WordReads::replayed) {
+    const int32_t value = replay_read(i);
+    if (value != expected) {
+      expected = value;
+      return false;
+    }
+    word.store(desired, std::memory_order_relaxed);
+    known[i] = desired;
+    return true;
+  }
   const int32_t wanted = expected;
   const bool done = word.compare_exchange_strong(expected, desired, std::memory_order_relaxed);
-  if (m == WordReads::recorded) {
-    record_read(i, done ? wanted : expected);
-    if (done) known[i] = desired;
-  }
+  record_read(i, done ? wanted : expected);
+  if (done) known[i] = desired;
   return done;
 }
 

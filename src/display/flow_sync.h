@@ -46,15 +46,18 @@ bool shared_word_of(const char* name, SharedWord& which);
 void shared_word_register(SharedWord which, std::atomic<int32_t>* word);
 
 // How the flow's reads go from now on, the flow's view of each word taken from memory now:
-// plain loads (headless, a fast-forward, no trace), recorded (a real-time run with a trace:
-// "R word value n" for the n-th read since the flow's last line, counted from 0, when it
-// differs from the flow's previous read or write) or replayed (the sync commands the trace has
-// before an R line are raised at the read it records, which must then see its value).
+// plain loads (headless, a fast-forward, no trace), recorded (a real-time run with a trace: a
+// line "R" first, then "R word value n" for the n-th read since the flow's last line, counted
+// from 0, when it differs from the flow's previous read or write) or replayed (each read gets
+// the value of its R line, or else the flow's previous one; where the trace has no "R" line
+// here, the reads are plain: rows were raised only inside the flow's own calls).
 enum class WordReads { plain, recorded, replayed };
 void shared_words_live(WordReads mode);
-// A replay's reads: true when the flow's next line is "R which value count" (the commands
-// before it raised, the value checked against word).
-extern bool (*flow_read_hook)(SharedWord which, int count, const std::atomic<int32_t>& word);
+// A replay: whether the flow's next line is the "R" that starts recorded reads (then taken).
+extern bool (*replay_reads_recorded)();
+// A replay's reads: true with the value when the flow's next line is "R which value count"
+// (the commands the trace has before it raised first).
+extern bool (*flow_read_hook)(SharedWord which, int count, int32_t& value);
 
 // A read of a word by the flow (the scenes, the render).
 int32_t flow_read(const std::atomic<int32_t>& word);

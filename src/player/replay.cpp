@@ -139,6 +139,7 @@ bool well_formed(const std::string& l) {
     case 'P': return std::sscanf(l.c_str(), "P %8x %8x%n", &a, &b, &n) == 2 && n == 19 && l.size() == 19;
     case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= 21;
     case 'R': {
+      if (l.size() == 1) return true;
       SharedWord which;
       return std::sscanf(l.c_str(), "R %15s %d %d%c", word, &i, &j, &tail) == 3 && shared_word_of(word, which) &&
              j >= 0;
@@ -316,21 +317,29 @@ void on_checkpoint() {
   ++jumps;
 }
 
+// The reads are recorded from here when the trace's next flow line is a bare "R".
+bool on_reads_live() {
+  if (raising || boundary_next || flow_done >= segment.flow.size() || segment.flow[flow_done].line.text != "R")
+    return false;
+  raise_before_next();
+  ++matched;
+  next_flow_line();
+  return true;
+}
+
 // A read of a shared word: when the trace's next flow line records this read, the commands
-// before it are raised now and the word must hold the value the run read.
-bool on_read(SharedWord which, int n, const std::atomic<int32_t>& word) {
+// before it are raised now and the read gets the value the run read.
+bool on_read(SharedWord which, int n, int32_t& value) {
   if (raising || boundary_next || flow_done >= segment.flow.size()) return false;
   const FlowLine& f = segment.flow[flow_done];
-  if (f.line.text[0] != 'R') return false;
+  if (f.line.text.size() < 2 || f.line.text[0] != 'R') return false;
   char name[16];
   int v = 0, at = 0;
   SharedWord recorded;
   std::sscanf(f.line.text.c_str(), "R %15s %d %d", name, &v, &at);
   if (!shared_word_of(name, recorded) || recorded != which || at != n) return false;
   raise_before_next();
-  if (const int32_t value = word.load(std::memory_order_relaxed); value != v)
-    difference(f.line.number, f.line.text,
-               "R " + std::string(name) + " " + std::to_string(value) + " " + std::to_string(n));
+  value = v;
   ++matched;
   ++reads;
   next_flow_line();
@@ -423,6 +432,7 @@ bool replay_start(const std::string& path, std::string& error) {
   trace_observer = observe;
   flow_event_hook = raise_before_next;
   flow_read_hook = on_read;
+  replay_reads_recorded = on_reads_live;
   checkpoint_hook = on_checkpoint;
   player_options.replay_clock = on_yield;
   player_options.replay_live = on_live;
