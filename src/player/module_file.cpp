@@ -40,6 +40,7 @@ const char* player_error_text(int code) {
     case PLAYER_ERROR_RATE: return "unsupported mixing rate";
     case PLAYER_ERROR_START: return "cannot start playback";
     case PLAYER_ERROR_STATE: return "the player is not playing";
+    case PLAYER_ERROR_SONG_END: return "the song does not reach the end of the demonstration";
     default: return "unknown error";
   }
 }
