@@ -1,9 +1,11 @@
 #include "data/archive.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "display/console.h"
 #include "display/program_end.h"
+#include "display/regular_input.h"
 #include "display/vga.h"
 
 int32_t directory_end;
@@ -14,8 +16,18 @@ const uint8_t* memory_data = nullptr;
 size_t memory_size = 0;
 bool memory_in_use = false;
 
+// The archive, or null when it cannot be opened. One that is there but not a regular file (a
+// named pipe, a folder, a device) ends the program as unreadable, without waiting on it.
 FILE* open_archive() {
-  if (!memory_in_use) return std::fopen(ARCHIVE_NAME, "rb");
+  if (!memory_in_use) {
+    FILE* file = nullptr;
+    std::string error;
+    if (!open_regular_input(ARCHIVE_NAME, file, error) && errno == 0) {
+      console_print(std::string("\n") + ARCHIVE_NAME + " cannot be read: " + error + "\n");
+      end_program(255);
+    }
+    return file;
+  }
   // fmemopen wants a non-null buffer even for an empty archive.
   static char empty_buffer[1];
   void* buffer = memory_data ? const_cast<uint8_t*>(memory_data) : static_cast<void*>(empty_buffer);

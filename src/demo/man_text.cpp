@@ -101,8 +101,8 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
       {"EXIT STATUS", table({
                           {"0", "the demonstration played to its end, or to --end (or --help, --version)"},
                           {"255", "ended early (Esc, the window closed, Ctrl+C) or failed while running: a data "
-                                  "file missing or damaged, a music player failure, an output that could not be "
-                                  "written"},
+                                  "file missing, damaged or not a regular file, a song that ends or loops before the "
+                                  "last scene's end, a music player failure, an output that could not be written"},
                           {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
                                 "list, a bad --start or --end, a bad settings file, an output path whose folder "
                                 "is missing or not writable (--save-settings: cannot be made), an output that is "

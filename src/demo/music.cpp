@@ -2,6 +2,7 @@
 #include "demo/music.h"
 
 #include "demo/settings.h"
+#include "demo/song_timeline.h"
 #include <cstdio>
 #include <string>
 
@@ -29,6 +30,9 @@ int32_t sync_random() {
 void sync_random_reset() { random_state = 1; }
 
 void start_sound() {
+  // The last scene ends at this row: a song that ends or loops before it ends the run.
+  player_options.finish_position = NATURAL_END_POSITION;
+  player_options.finish_row = NATURAL_END_ROW;
   player_startup();
   if (player_setup_dialog()) offer_to_save_settings();
   if (!player_refresh_sync_available()) {

@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <sstream>
 
 #include "display/console.h"
 #include "display/output_file.h"
+#include "display/quoted.h"
+#include "display/regular_input.h"
 
 std::vector<Setting> settings_table;
 
@@ -109,37 +112,55 @@ std::string settings_path() {
 }
 
 bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error) {
-  if (path.empty() || !std::filesystem::exists(path)) return true;
-  std::ifstream in(path);
-  if (!in) {
+  if (path.empty()) return true;
+  FILE* file = nullptr;
+  std::string why;
+  if (!open_regular_input(path, file, why)) {
+    if (errno == ENOENT || errno == ENOTDIR) return true;   // no settings file
+    error = path + ": cannot be read: " + why;
+    return false;
+  }
+  std::string text;
+  char chunk[4096];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
+  const bool read_failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (read_failed) {
     error = path + ": cannot be read";
     return false;
   }
+  return parse_settings(text, path, given, error);
+}
+
+bool parse_settings(const std::string& text, const std::string& name,
+                    const std::function<bool(const std::string&)>& given, std::string& error) {
+  std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const std::string text = trim(line);
-    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
-    const std::string where = path + ":" + std::to_string(number) + ": ";
-    if (text == "[default]") continue;
-    const size_t eq = text.find('=');
-    if (text[0] == '[' || eq == std::string::npos) {
-      error = where + "expected key=value, got \"" + text + "\"";
+    const std::string content = trim(line);
+    if (content.empty() || content[0] == '#' || content[0] == ';') continue;
+    const std::string where = name + ":" + std::to_string(number) + ": ";
+    if (content == "[default]") continue;
+    const size_t eq = content.find('=');
+    if (content[0] == '[' || eq == std::string::npos) {
+      error = where + "expected key=value, got " + ::quoted(content);
       return false;
     }
-    const std::string key = trim(text.substr(0, eq));
-    const std::string value = unquote(trim(text.substr(eq + 1)));
+    const std::string key = trim(content.substr(0, eq));
+    const std::string value = unquote(trim(content.substr(eq + 1)));
     const Setting* setting = nullptr;
     for (const Setting& s : settings_table)
       if (s.key == key) setting = &s;
     if (!setting) {
       std::string keys;
       for (const Setting& s : settings_table) keys += (keys.empty() ? "" : ", ") + s.key;
-      error = where + "unknown setting \"" + key + "\" (known: " + keys + ")";
+      error = where + "unknown setting " + ::quoted(key) + " (known: " + keys + ")";
       return false;
     }
     if (given(key)) continue;
     if (!setting->apply(value)) {
-      error = where + "bad value \"" + value + "\" for " + key + " (expected " + setting->expected + ")";
+      error = where + "bad value " + ::quoted(value) + " for " + key + " (expected " + setting->expected + ")";
       return false;
     }
   }

@@ -26,9 +26,14 @@ Setting choice_text_setting(const std::string& key, std::string& target, const s
 extern std::vector<Setting> settings_table;
 
 std::string settings_path();
-// Applies the file's keys for which given(key) is false. A missing file is no error; an unknown
-// key or a bad value is: false with "FILE:LINE: ..." in error.
+// Applies the file's keys for which given(key) is false. A missing file is no error; one that
+// cannot be read or is not a regular file (a named pipe, a folder, a device: refused without
+// waiting), an unknown key or a bad value is: false with "FILE: ..." or "FILE:LINE: ..." in error.
 bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error);
+// The same over the file's text; name stands for the file in the messages, which quote the
+// file's keys, values and lines (display/quoted.h).
+bool parse_settings(const std::string& text, const std::string& name,
+                    const std::function<bool(const std::string&)>& given, std::string& error);
 // Writes every key of the table with its current value (the folders are created).
 bool write_settings(const std::string& path, std::string& error);
 // After the set-up dialog: asks on the terminal whether to save its choices, and does.

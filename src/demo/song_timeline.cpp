@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "display/regular_input.h"
 #include "player/xm_scan.h"
 
 namespace {
@@ -35,8 +36,9 @@ bool not_after(const SongTimeline& song, const PlayPoint& a, const PlayPoint& b)
 }  // namespace
 
 bool read_song_timeline(const char* path, SongTimeline& song) {
-  FILE* in = std::fopen(path, "rb");
-  if (!in) return false;
+  FILE* in = nullptr;
+  std::string unused;
+  if (!open_regular_input(path, in, unused)) return false;
   std::vector<uint8_t> bytes;
   uint8_t chunk[65536];
   size_t n;

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "display/quoted.h"
+#include "display/regular_input.h"
 #include "player/player.h"
 
 int read_module(const char* path, XmScan& scan, std::string& detail) {
-  FILE* in = std::fopen(path, "rb");
-  if (!in) {
-    detail = std::string("cannot open \"") + path + "\": " + std::strerror(errno);
+  FILE* in = nullptr;
+  std::string error;
+  if (!open_regular_input(path, in, error)) {
+    detail = "cannot open " + quoted(path) + ": " + error;
     return PLAYER_ERROR_FILE;
   }
   std::vector<uint8_t> bytes;
@@ -21,12 +24,11 @@ int read_module(const char* path, XmScan& scan, std::string& detail) {
   const int read_errno = errno;
   std::fclose(in);
   if (read_failed) {
-    detail = std::string("cannot read \"") + path + "\": " + std::strerror(read_errno);
+    detail = "cannot read " + quoted(path) + ": " + std::strerror(read_errno);
     return PLAYER_ERROR_FILE;
   }
-  std::string error;
   if (!xm_scan(bytes.data(), bytes.size(), scan, error)) {
-    detail = std::string("\"") + path + "\": " + error;
+    detail = quoted(path) + ": " + error;
     return PLAYER_ERROR_FORMAT;
   }
   return PLAYER_OK;
@@ -40,6 +42,7 @@ const char* player_error_text(int code) {
     case PLAYER_ERROR_RATE: return "unsupported mixing rate";
     case PLAYER_ERROR_START: return "cannot start playback";
     case PLAYER_ERROR_STATE: return "the player is not playing";
+    case PLAYER_ERROR_SONG_END: return "the song does not reach the end of the demonstration";
     default: return "unknown error";
   }
 }

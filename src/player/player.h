@@ -19,6 +19,10 @@ struct PlayerOptions {
   // --replay: a fast-forward on the module has ended, inside the status read that ended it.
   void (*replay_live)() = nullptr;
   bool for_video = false;          // headless: the music is also piped to a video capture
+  // The row (order position and row) the song must reach before it ends or loops: the end of
+  // what the program plays. A song that ends or loops before it has started that row ends the
+  // run through player_fatal (PLAYER_ERROR_SONG_END). finish_position < 0: any end is fine.
+  int finish_position = -1, finish_row = 0;
 };
 extern PlayerOptions player_options;
 
@@ -37,6 +41,7 @@ enum PlayerError {
   PLAYER_ERROR_RATE = 4,       // mixing rate out of range
   PLAYER_ERROR_START = 5,      // playback could not start
   PLAYER_ERROR_STATE = 6,      // an operation in the wrong state (no module, not playing)
+  PLAYER_ERROR_SONG_END = 7,   // the song ends or loops before the demonstration's end
 };
 
 void player_startup();

@@ -15,10 +15,17 @@ struct Tick {
   const int16_t* samples = nullptr;
   bool row_start = false;       // the first tick of a row
   int position = 0, pattern = 0, row = 0;
+  // The song ended or looped with this tick before the demonstration's end (position 20 row 62
+  // started): the run cannot finish. Set on one tick of a playback.
+  bool ends_song = false;
 };
 
 // Renders the next tick. A position jump asked for is applied where the current row ends.
 Tick render_tick();
+// For a tick that ends the song on a real-time clock's thread: reports it on standard error and
+// requests the close, which the flow carries out at its next retrace wait or status read.
+// (The virtual clock ends the run itself, on the flow's thread.)
+void report_song_end_in_real_time();
 // Headless: a helper thread mixes the later ticks of each row ahead of the virtual clock
 // (with a second core). false: the clock mixes every tick itself, as tests compare.
 extern bool player_mix_ahead;

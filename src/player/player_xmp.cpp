@@ -70,6 +70,56 @@ bool next_tick_starts_row() {
   return last.frame + 1 >= last.speed * (1 + delay);
 }
 
+// --- The song's end ---
+// The program's end comes when its finish row (player_options.finish_position and finish_row;
+// the row, or a row after it in a later position) starts. A song that ends, or loops (libxmp
+// counts a loop when playback comes back to a row it has played, at the restart position or
+// through a jump back), before that can never get there: the tick on which that shows is flagged
+// (Tick::ends_song) and the run ends there with a report. Jumps the program asks for
+// (set_music_position) are no loop of the song: libxmp leaves its loop count alone when it is
+// repositioned, and a count on the tick a jump lands on would not be taken as one either.
+struct SongWatch {
+  bool end_reached = false;       // a row at or past the demonstration's end has started
+  bool flagged = false;           // a tick was flagged: the report's record below is complete
+  int loops = 0;                  // libxmp's loop count as far as it is accounted for
+  bool looped = false;            // false: playback stopped
+  int from_position = 0, from_row = 0, to_position = 0, to_row = 0;
+};
+SongWatch song_watch;
+
+// Called for every tick rendered, before `last` moves on to it. played: libxmp played the tick
+// (false: it stopped); jumped: a position jump the program asked for was applied just before it.
+void watch_song_end(Tick& tick, bool played, int loop_count, bool jumped) {
+  SongWatch& w = song_watch;
+  const bool looped = played && loop_count != w.loops;
+  if (played) w.loops = loop_count;
+  if (player_options.finish_position < 0) return;
+  if (!w.end_reached && !w.flagged && !jumped && (looped || !played)) {
+    w.flagged = true;
+    w.looped = looped;
+    w.from_position = last.valid ? last.position : 0;
+    w.from_row = last.valid ? last.row : 0;
+    w.to_position = tick.position;
+    w.to_row = tick.row;
+    tick.ends_song = true;
+    return;
+  }
+  if (played && tick.row_start && tick.position >= player_options.finish_position &&
+      tick.row >= player_options.finish_row)
+    w.end_reached = true;
+}
+
+// The report's detail for a flagged tick.
+std::string song_end_detail() {
+  const SongWatch& w = song_watch;
+  auto at = [](int position, int row) { return "position " + std::to_string(position) + " row " + std::to_string(row); };
+  std::string what = w.looped ? "it loops at " + at(w.from_position, w.from_row) + " (back to " +
+                                    at(w.to_position, w.to_row) + ")"
+                              : "it ends at " + at(w.from_position, w.from_row);
+  return what + ", before " + at(player_options.finish_position, player_options.finish_row) +
+         " where the demonstration ends";
+}
+
 // --- Mixing ahead (headless) ---
 // A helper thread renders the ticks of the current row while the frame work goes on; the
 // virtual clock then takes them in order. Only a row's first tick can be moved by a position
@@ -247,6 +297,10 @@ void advance_music(int64_t, int64_t new_t) {
       output_samples(tick.samples, tick.frames);
     }
     release_tick();
+    if (tick.ends_song) {
+      error_detail = song_end_detail();
+      player_fatal(PLAYER_ERROR_SONG_END);
+    }
     taken += tick.frames;
     if (tick.row_start) raise_row(tick.start_sample, tick.position, tick.pattern, tick.row, false);
   }
@@ -309,9 +363,11 @@ int fail(int code, const std::string& detail) {
 
 Tick render_tick() {
   const int jump = pending_jump.load();
+  bool jumped = false;
   if (jump >= 0 && next_tick_starts_row()) {
     int expected = jump;
     if (pending_jump.compare_exchange_strong(expected, -1)) {
+      jumped = true;
       // libxmp repositions only when the position asked for differs from the one it plays, and
       // would go on with the next row of the current one. So for the current position (other
       // than 0, which libxmp always restarts) it is first moved to row 0 of position 0 without
@@ -336,6 +392,7 @@ Tick render_tick() {
     tick.position = info.pos;
     tick.pattern = info.pattern;
     tick.row = info.row;
+    if (tick.frames > 0) watch_song_end(tick, true, info.loop_count, jumped);
     last = {true, info.frame, info.speed, info.pos, info.pattern, info.row};
   }
   if (tick.frames <= 0) {
@@ -344,9 +401,16 @@ Tick render_tick() {
     tick.frames = rate / 50;
     tick.samples = silence;
     tick.row_start = false;
+    watch_song_end(tick, false, 0, jumped);
   }
   rendered += tick.frames;
   return tick;
+}
+
+void report_song_end_in_real_time() {
+  console_print_error(std::string("retrace: music player: ") + player_error_text(PLAYER_ERROR_SONG_END) + ": " +
+                      song_end_detail() + "\n");
+  close_requested.store(true);
 }
 
 int64_t next_tick_sample() { return rendered; }
@@ -454,6 +518,7 @@ void player_play() {
   audio_tap_reset();
   wav_failed = false;
   last = LastTick{};
+  song_watch = SongWatch{};
   pending_jump.store(-1);
   store_status(0, 0);
   state = State::playing;

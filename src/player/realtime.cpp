@@ -159,6 +159,7 @@ void silent_loop() {
     }
     lock.unlock();
     const Tick tick = render_tick();
+    if (tick.ends_song) report_song_end_in_real_time();
     lock.lock();
     if (tick.row_start) {
       events.push_back({heard, tick.start_sample, tick.position, tick.pattern, tick.row, true, true, 0});
@@ -264,6 +265,7 @@ void audio_fill(int16_t* out, int frames) {
   learned.clear();
   while (queued.size() - queued_at < wanted) {
     const Tick tick = render_tick();
+    if (tick.ends_song) report_song_end_in_real_time();
     queued.insert(queued.end(), tick.samples, tick.samples + 2 * size_t(tick.frames));
     if (tick.row_start)
       learned.push_back({0, tick.start_sample, tick.position, tick.pattern, tick.row, true, false, 0});

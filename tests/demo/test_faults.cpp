@@ -51,38 +51,83 @@ TEST_F(Faults, MissingSongEndsThroughThePlayerBeforeTheArchiveIsRead) {
   EXPECT_EQ(r.out.find("not found"), std::string::npos) << r.out;
 }
 
-// A file in place that cannot be read: a folder of that name (works as root too), or a file
-// without read permission (root reads it anyway, so only as another user).
+// A file in place that cannot be read: one without read permission (root reads it anyway, so
+// only as another user).
 TEST_F(Faults, UnreadableFilesAreReportedNotCrashedOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads files without permission";
   struct Case {
     const char* name;
-    bool as_folder;
     const char* stream;     // "out" or "err"
     const char* message;
   };
   const Case cases[] = {
-      {"vastsong.xm", true, "err", "retrace: music player: cannot read the module"},
-      {"vastel.dat", true, "out", "\nvastel.dat is damaged: the header is cut short\n"},
-      {"vastsong.xm", false, "err", "retrace: music player: cannot read the module"},
-      {"vastel.dat", false, "out", "\nvastel.dat not found!\n"},
+      {"vastsong.xm", "err", "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": Permission denied"},
+      {"vastel.dat", "out", "\nvastel.dat not found!\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.name) + (c.as_folder ? " as a folder" : " without permission"));
-    if (!c.as_folder && geteuid() == 0) continue;
+    SCOPED_TRACE(std::string(c.name) + " without permission");
     copy_content();
-    fs::remove(dir / c.name);
-    if (c.as_folder) {
-      fs::create_directory(dir / c.name);
-    } else {
-      fs::copy_file(fs::path(data) / c.name, dir / c.name);
-      chmod((dir / c.name).c_str(), 0);
-    }
+    chmod((dir / c.name).c_str(), 0);
     const Outcome r = run_in(dir, "--headless --cp437 --trace t.txt");
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_NE((std::string(c.stream) == "out" ? r.out : r.err).find(c.message), std::string::npos)
         << "out: " << r.out << "\nerr: " << r.err;
     EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");   // before the graphics mode
     fs::remove_all(dir / c.name);
+  }
+}
+
+// A named pipe, a folder or a device in place of the song, the archive or the settings file is
+// refused at once, without waiting for a writer: the song and the archive as unreadable data
+// files (255, before the graphics mode), the settings file as a bad one (2, before any window).
+TEST_F(Faults, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting) {
+  struct Kind {
+    const char* name;
+    const char* what;
+  };
+  const Kind kinds[] = {
+      {"named pipe", "it is a named pipe, not a regular file"},
+      {"folder", "it is a folder, not a regular file"},
+      {"device", "it is a character device, not a regular file"},
+  };
+  struct Input {
+    const char* file;       // in dir, or in dir/config/retrace for the settings file
+    int status;
+    const char* stream;     // "out" or "err"
+    std::string message;    // followed by the kind's text
+  };
+  const fs::path settings = dir / "config" / "retrace" / "retrace.ini";
+  const Input inputs[] = {
+      {"vastsong.xm", 255, "err", "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "},
+      {"vastel.dat", 255, "out", "\nvastel.dat cannot be read: "},
+      {"retrace.ini", 2, "err", "retrace: " + settings.string() + ": cannot be read: "},
+  };
+  for (const Input& input : inputs) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(input.file) + " as a " + kind.name);
+      copy_content();
+      fs::remove_all(dir / "config");
+      fs::create_directories(settings.parent_path());
+      const fs::path path = std::string(input.file) == "retrace.ini" ? settings : dir / input.file;
+      fs::remove(path);
+      if (std::string(kind.name) == "named pipe") ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+      else if (std::string(kind.name) == "folder") fs::create_directory(path);
+      else fs::create_symlink("/dev/null", path);
+      // The settings file is read by window runs only; SDL's offscreen driver stands in for a display.
+      const bool window = input.status == 2;
+      const Outcome r = run_in(dir, std::string(window ? "" : "--headless ") + "--cp437 --trace t.txt",
+                               "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
+                                   (window ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " : ""),
+                               30);
+      EXPECT_EQ(r.status, input.status) << r.err;
+      EXPECT_NE((std::string(input.stream) == "out" ? r.out : r.err).find(input.message + kind.what + "\n"),
+                std::string::npos)
+          << "out: " << r.out << "\nerr: " << r.err;
+      if (!window) {
+        EXPECT_EQ(read_file(dir / "t.txt"), "E 255\n");   // before the graphics mode
+      }
+      fs::remove_all(path);
+    }
   }
 }
 

@@ -174,8 +174,8 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
   EXPECT_NE(saved.find("fullscreen=false\n"), std::string::npos);
 
   struct Case {
-    const char* text;
-    const char* message;
+    std::string text;
+    std::string message;
   };
   const Case cases[] = {
       {"# mine\nvolume=40\nloudness=3\n", "retrace.ini:3: unknown setting \"loudness\""},
@@ -185,6 +185,12 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
       {"[video]\n", "retrace.ini:1: expected key=value"},
       {"audio-buffer=1000\n", "retrace.ini:1: bad value \"1000\" for audio-buffer"},
       {"volume=5\nav-offset=-501\n", "retrace.ini:2: bad value \"-501\" for av-offset"},
+      // What the file holds is quoted with its control bytes escaped, and cut.
+      {"lou\x1b[2Jdness=3\n", "retrace.ini:1: unknown setting \"lou\\x1b[2Jdness\" (known: "},
+      {"scale=\x1b]0;title\x07\n", "retrace.ini:1: bad value \"\\x1b]0;title\\x07\" for scale"},
+      {"\x9b\"x\"\n", "retrace.ini:1: expected key=value, got \"\\x9b\\\"x\\\"\"\n"},
+      {"volume=5\n" + std::string(200, 'k') + "=1\n",
+       "retrace.ini:2: unknown setting \"" + std::string(80, 'k') + "\"... (known: "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -193,6 +199,7 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
     const Outcome window = run("--end 0:2", env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
     EXPECT_EQ(window.status, 2);
     EXPECT_NE(window.err.find(c.message), std::string::npos) << window.err;
+    EXPECT_EQ(window.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << window.err;
     // ...a headless one never does.
     EXPECT_EQ(run("--headless --end 0:2", env).status, 0);
   }

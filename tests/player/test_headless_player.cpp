@@ -260,6 +260,58 @@ TEST_F(HeadlessPlayer, MixingAheadGivesTheSameRowsAndSamples) {
   EXPECT_TRUE(serial.second == ahead.second);
 }
 
+// With a finish row, a song that loops before it has started that row ends the run through the
+// fatal report, at the tick that goes back; the position jumps the program asks for are no loop of
+// the song, wherever they go, and a loop after the finish row is none either.
+TEST_F(HeadlessPlayer, ASongThatLoopsBeforeTheFinishRowEndsTheRun) {
+  struct Case {
+    const char* name;
+    int song_jump_at;        // the song's own B00 on the last row of this pattern (-1: none)
+    int jump_at, jump_to;    // the program's jump, asked for when the status first shows jump_at
+    int finish_position;
+    const char* report;      // empty: no end before the song has played through twice
+    int restart = 0;
+  };
+  const char* const loop = "retrace: music player: the song does not reach the end of the demonstration: ";
+  const Case cases[] = {
+      {"a jump back to position 0", -1, 2, 0, 3, ""},
+      {"a jump to the position playing", -1, 2, 2, 3, ""},
+      {"a jump forward", -1, 0, 3, 3, ""},
+      // libxmp counts a loop when playback lands on its restart row a second time, jump or not.
+      {"a jump back to the restart position", -1, 2, 1, 3, "", 1},
+      {"the song looping after the finish row", -1, -1, 0, 3, ""},
+      {"the song looping before the finish row", -1, -1, 0, 4,
+       "it loops at position 3 row 7 (back to position 0 row 0), before position 4 row 7 where the demonstration ends\n"},
+      {"the song's own jump back", 2, -1, 0, 3,
+       "it loops at position 2 row 7 (back to position 0 row 0), before position 3 row 7 where the demonstration ends\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    xm::Module m = song::module(4, 8, 1, 250);   // rows of 10 ms
+    if (c.song_jump_at >= 0) m.patterns[size_t(c.song_jump_at)].at(7, 0).effect = 0xB;
+    m.restart = c.restart;
+    const std::string path = song::save(m, "finish_row");
+    ::testing::internal::CaptureStderr();
+    const int exit_status = exit_status_of([&] {
+      Session session(path);
+      player_options.finish_position = c.finish_position;
+      player_options.finish_row = 7;
+      bool jumped = c.jump_at < 0;
+      // Two rounds of the song: 64 rows of 10 ms.
+      for (int i = 0; i < 50; ++i) {
+        wait_vertical_retrace();
+        if (!jumped && status().position == c.jump_at) {
+          player_set_position(c.jump_to);
+          jumped = true;
+        }
+      }
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(exit_status, *c.report ? 255 : -1);
+    EXPECT_EQ(err, *c.report ? std::string(loop) + c.report : "");
+  }
+}
+
 std::string fatal_message_of(const std::string& path, int& status) {
   ::testing::internal::CaptureStderr();
   status = exit_status_of([&] {
