@@ -88,6 +88,10 @@ class Interrupts : public ::testing::Test {
       GTEST_SKIP() << "ffmpeg is not installed";
   }
   std::string err() { return read_file(dir / "stderr.txt"); }
+  // Each case of a table starts in an empty folder.
+  void clear_folder() {
+    for (const std::string& name : files_in(dir)) fs::remove_all(dir / name);
+  }
 };
 
 // At the default scale a resampled RGB frame (960x720, about 2 MB) is larger than the pipe to
@@ -122,6 +126,7 @@ TEST_F(Interrupts, AnEncoderStoppedOrKilledEndsTheRunAndLeavesNoFile) {
   for (const Case& c : {Case{"x.mkv", SIGTERM}, Case{"x.mp4", SIGTERM}, Case{"x.avi", SIGTERM}, Case{"x.mkv", SIGSTOP},
                         Case{"x.mp4", SIGINT}, Case{"x.avi", SIGKILL}}) {
     SCOPED_TRACE(c.file + " signal " + std::to_string(c.signal));
+    clear_folder();
     const pid_t run = start(dir, "RETRACE_CHILD_STALL_MS=2000", "--video " + c.file);
     const pid_t ffmpeg = child_named(run, "ffmpeg");
     ASSERT_GT(ffmpeg, 0);
@@ -143,7 +148,7 @@ TEST_F(Interrupts, ASignalLeavesOnlyTheTraceWithItsEnd) {
   need_ffmpeg();
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE("signal " + std::to_string(signal));
-    for (const std::string& name : files_in(dir)) fs::remove(dir / name);
+    clear_folder();
     const pid_t run = start(dir, "", "--wav o.wav --video o.mkv --trace t.txt");
     const pid_t ffmpeg = child_named(run, "ffmpeg");
     std::this_thread::sleep_for(1500ms);
