@@ -25,6 +25,24 @@ using Clock = std::chrono::steady_clock;
 
 // A child that said something (an error) and then takes nothing for this long has failed.
 constexpr std::chrono::milliseconds AFTER_WORDS{1000};
+// One wait for the child, in poll's milliseconds.
+constexpr int WAIT_MS = 100;
+
+// How long the child has made no progress: the time of each wait, counted as at most two waits'
+// length, so that a time this program itself stood still (Ctrl+Z) is not held against the child.
+struct Idle {
+  Clock::duration waited{};
+  Clock::time_point since = Clock::now();
+  void progress() {
+    waited = {};
+    since = Clock::now();
+  }
+  void count() {
+    const Clock::time_point now = Clock::now();
+    waited += std::min<Clock::duration>(now - since, std::chrono::milliseconds(2 * WAIT_MS));
+    since = now;
+  }
+};
 
 std::string duration_text(std::chrono::milliseconds d) {
   const long long ms = d.count();
@@ -53,10 +71,7 @@ bool copy_errors(ChildProcess& child) {
     }
     break;
   }
-  if (said) {
-    child.said_something = true;
-    child.said_at = Clock::now();
-  }
+  if (said) child.said_something = true;
   return said;
 }
 
@@ -189,6 +204,9 @@ bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& 
   posix_spawn_file_actions_init(&actions);
   for (int i = 0; i < count; ++i) posix_spawn_file_actions_adddup2(&actions, read_fds[i], i == 0 ? 0 : 2 + i);
   posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  // Its standard output is not this program's to share (and in a process group of its own it
+  // must not write to the terminal).
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   // Its own process group: the terminal's Ctrl+C is this program's to handle. The signals this
   // program catches or ignores go back to their default actions in the child.
   posix_spawnattr_t attr;
@@ -220,7 +238,6 @@ bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& 
   child.error_fd = errors[0];
   child.pending.resize(size_t(count));
   child.sent.resize(size_t(count));
-  child.progress_at = Clock::now();
   return true;
 }
 
@@ -238,12 +255,12 @@ ChildResult child_feed(ChildProcess& child, int pipe, const void* data, size_t s
   const uint8_t* bytes = static_cast<const uint8_t*>(data);
   if (size > 0) queue.insert(queue.end(), bytes, bytes + size);
   const std::chrono::milliseconds stall = child_stall_limit();
-  Clock::time_point moved = Clock::now();   // the last progress while this call waits
+  Idle idle;
   for (;;) {
     const long long written = pump(child, why);
     if (written < 0) return ChildResult::failed;
-    const Clock::time_point now = Clock::now();
-    if (written > 0) moved = child.progress_at = now;
+    if (written > 0) idle.progress();
+    else idle.count();
     if (queue.size() - sent <= keep) return ChildResult::ok;
     if (close_requested.load()) return ChildResult::interrupted;
     int status = 0;
@@ -251,11 +268,11 @@ ChildResult child_feed(ChildProcess& child, int pipe, const void* data, size_t s
       why = child.name + " " + describe_exit(status);
       return ChildResult::failed;
     }
-    if (child.said_something && now - std::max(moved, child.said_at) > AFTER_WORDS) {
-      why = child.name + " stopped reading its input";
+    if (child.said_something && idle.waited > AFTER_WORDS) {
+      why = child.name + " reported an error and took nothing more";
       return ChildResult::failed;
     }
-    if (now - moved > stall) {
+    if (idle.waited > stall) {
       why = child.name + " took nothing for " + duration_text(stall) + " (stopped or hung)";
       return ChildResult::failed;
     }
@@ -263,7 +280,7 @@ ChildResult child_feed(ChildProcess& child, int pipe, const void* data, size_t s
     for (size_t i = 0; i < child.fds.size(); ++i)
       if (child.sent[i] < child.pending[i].size()) waits.push_back({child.fds[i], POLLOUT, 0});
     if (child.error_fd >= 0) waits.push_back({child.error_fd, POLLIN, 0});
-    if (poll(waits.data(), nfds_t(waits.size()), 100) < 0 && errno != EINTR) {
+    if (poll(waits.data(), nfds_t(waits.size()), WAIT_MS) < 0 && errno != EINTR) {
       why = std::string("cannot wait for ") + child.name + ": " + std::strerror(errno);
       return ChildResult::failed;
     }
@@ -281,13 +298,14 @@ ChildResult child_finish(ChildProcess& child, const std::string& output, std::st
   }
   close_pipes(child);
   const std::chrono::milliseconds stall = child_stall_limit();
-  Clock::time_point moved = Clock::now();
+  Idle idle;
   off_t size = -1;
   for (;;) {
     pollfd wait{child.error_fd, POLLIN, 0};
-    if (child.error_fd >= 0) poll(&wait, 1, 100);
+    if (child.error_fd >= 0) poll(&wait, 1, WAIT_MS);
     else usleep(20000);
-    if (copy_errors(child)) moved = Clock::now();
+    if (copy_errors(child)) idle.progress();
+    else idle.count();
     int status = 0;
     if (reaped(child, status)) {
       copy_errors(child);
@@ -299,13 +317,13 @@ ChildResult child_finish(ChildProcess& child, const std::string& output, std::st
     struct stat st{};
     if (stat(output.c_str(), &st) == 0 && st.st_size != size) {
       size = st.st_size;
-      moved = Clock::now();
+      idle.progress();
     }
     if (close_requested.load()) {
       child_kill(child);
       return ChildResult::interrupted;
     }
-    if (Clock::now() - moved > stall) {
+    if (idle.waited > stall) {
       child_kill(child);
       why = child.name + " did not finish: nothing written for " + duration_text(stall) + " (stopped or hung)";
       return ChildResult::failed;

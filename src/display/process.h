@@ -24,7 +24,6 @@ struct ChildProcess {
   std::vector<size_t> sent;
   int error_fd = -1;                          // reading end of its standard error, non-blocking
   bool said_something = false;                // it wrote on its standard error
-  std::chrono::steady_clock::time_point said_at, progress_at;
 };
 
 enum class ChildResult { ok, interrupted, failed };
