@@ -85,6 +85,7 @@ void flow() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  console_keep_standard_descriptors();
   CLI::App app{"retrace: the demonstration on today's desktop.\n"
                "With no options it plays in a window with sound; --version names the data folder.\n"
                "Exit status: 0 played to the end or --end reached, 255 ended early (Esc, window closed, Ctrl+C)\n"
@@ -343,6 +344,9 @@ int main(int argc, char** argv) {
     console_error("settings saved in " + settings_file);
   }
   player_options.wav_path = absolute(player_options.wav_path);
+  // From the first output file on, SIGINT, SIGTERM and SIGHUP end the run through its clean
+  // shutdown, which discards what is incomplete and gives the trace its E line.
+  close_on_interrupt_signals();
   if (!trace_path.empty() && !trace_open(trace_path.c_str())) {
     console_error("cannot write the trace \"" + trace_path + "\"");
     return 2;
@@ -368,13 +372,9 @@ int main(int argc, char** argv) {
   }
   hint_missing_data_at_end();
   pool_start(threads);
-  if (headless) {
-    close_on_interrupt_signals();
-    flow();
-  }
+  if (headless) flow();
   // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
   if (player_options.setup) {
-    close_on_interrupt_signals();
     player_setup_dialog();
     if (close_requested.load()) return 255;
     player_options.setup = false;

@@ -100,9 +100,11 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   page.after_options.push_back(
       {"EXIT STATUS", table({
                           {"0", "the demonstration played to its end, or to --end (or --help, --version)"},
-                          {"255", "ended early (Esc, the window closed, Ctrl+C) or failed while running: a data "
-                                  "file missing, damaged or not a regular file, a song that ends or loops before the "
-                                  "last scene's end, a music player failure, an output that could not be written"},
+                          {"255", "ended early (Esc, the window closed, Ctrl+C, SIGTERM, SIGHUP) or failed while "
+                                  "running: a data file missing, damaged or not a regular file, a song that ends or "
+                                  "loops before the last scene's end, a music player failure, an output that could "
+                                  "not be written (standard output too), ffmpeg ending, stopped or hung while it "
+                                  "records"},
                           {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
                                 "list, a bad --start or --end, a bad settings file, an output path whose folder "
                                 "is missing or not writable (--save-settings: cannot be made), an output that is "

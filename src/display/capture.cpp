@@ -1,9 +1,5 @@
 #include "display/capture.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,15 +26,35 @@ EncodeJob job;
 int64_t next_frame = 0;          // index of the next frame to capture
 std::vector<uint8_t> rgb, framed, packet;
 OutputFile video_file;           // ffmpeg writes into its temporary; renamed when complete
-int video_fd = -1, audio_fd = -1, error_fd = -1;
-pid_t video_pid = -1;
+ChildProcess encoder;            // ffmpeg: pipe 0 the frames, pipe 1 the music
+bool encoding = false;
 bool failed = false;
+bool interrupted = false;        // a close request came while ffmpeg was fed: nothing more is sent
+size_t frame_keep = 0, music_keep = 0;
+
+constexpr int FRAME_PIPE = 0, MUSIC_PIPE = 1;
+// How far the flow may run ahead of what ffmpeg has taken: ffmpeg opens its inputs one after the
+// other and reads some music before its first frame, so several frames may wait.
+constexpr size_t FRAMES_AHEAD = 4;
+constexpr size_t MUSIC_SECONDS_AHEAD = 1;
 
 void fail(const std::string& message) {
   if (failed) return;
   failed = true;
   console_error("capture failed: " + message);
   end_program(255);
+}
+
+// Hands ffmpeg the bytes of one of its inputs. What its pipe does not take at once waits (up to
+// keep bytes), so that the flow goes on to the other input: ffmpeg may be reading either.
+void send(int pipe, const void* data, size_t size, size_t keep) {
+  if (failed || interrupted || !encoding) return;
+  std::string why;
+  switch (child_feed(encoder, pipe, data, size, keep, why)) {
+    case ChildResult::ok: break;
+    case ChildResult::interrupted: interrupted = true; break;   // the flow ends at its next check
+    case ChildResult::failed: fail(why); break;
+  }
 }
 
 // The screen's indices followed by its colour table as 8-bit B, G, R, 255 entries.
@@ -67,12 +83,13 @@ void capture_frame() {
   uint8_t scr[FRAME_BYTES], table[PALETTE_BYTES];
   snapshot_display(scr, table);
   const bool indices = job.format == VideoFormat::avi || layout.send_indices;
-  if ((video_fd >= 0 && !indices) || !opts.png_dir.empty())
+  if ((encoding && !indices) || !opts.png_dir.empty())
     render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
-  if (video_fd >= 0) {
+  if (encoding) {
     if (indices) pack_indices(scr, table);
     const std::vector<uint8_t>& out = indices ? packet : rgb;
-    if (!write_all(video_fd, out.data(), out.size(), error_fd)) fail("ffmpeg stopped reading the frames");
+    if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out.size();
+    send(FRAME_PIPE, out.data(), out.size(), frame_keep);
   }
   if (!opts.png_dir.empty()) {
     char name[32];
@@ -90,28 +107,14 @@ void on_advance(int64_t old_t, int64_t new_t) {
   (void)old_t;
   if (fast_forward_active()) return;
   const int64_t due = frames_before(new_t - output_origin_t(), opts.rate);
-  while (!failed && next_frame < due) capture_frame();
+  while (!failed && !interrupted && next_frame < due) capture_frame();
 }
 
-void on_audio(const int16_t* samples, int frames) {
-  if (failed || audio_fd < 0) return;
-  if (!write_all(audio_fd, samples, size_t(frames) * 4, error_fd)) fail("ffmpeg stopped reading the music");
-}
-
-void close_pipes() {
-  if (video_fd >= 0) close(video_fd);
-  if (audio_fd >= 0) close(audio_fd);
-  video_fd = audio_fd = -1;
-}
+void on_audio(const int16_t* samples, int frames) { send(MUSIC_PIPE, samples, size_t(frames) * 4, music_keep); }
 
 void discard_video() {
-  close_pipes();
-  if (error_fd >= 0) close(error_fd);
-  error_fd = -1;
-  if (video_pid > 0) {
-    kill_program(video_pid);
-    video_pid = -1;
-  }
+  child_kill(encoder);
+  encoding = false;
   output_discard(video_file);
 }
 
@@ -120,26 +123,25 @@ void discard_video() {
 int finish(int status) {
   vclock_capture_hook = nullptr;
   vclock_audio_hook = nullptr;
-  if (failed || close_requested.load()) {
+  if (failed || interrupted || close_requested.load()) {
     discard_video();
-    return failed ? 255 : status;
+    return 255;
   }
-  if (video_pid <= 0) {
+  if (!encoding) {
     progress_report(next_frame, true, status == 0);
     return status;
   }
-  close_pipes();
-  // ffmpeg's last words, read to their end so that it never waits to say them.
-  fcntl(error_fd, F_SETFL, 0);
-  drain_errors(error_fd);
-  close(error_fd);
-  error_fd = -1;
-  const bool encoded = wait_program(video_pid);
-  video_pid = -1;
+  std::string why;
+  const ChildResult result = child_finish(encoder, video_file.written, why);
+  encoding = false;
+  if (result == ChildResult::interrupted) {
+    discard_video();
+    return 255;
+  }
   progress_report(next_frame, true, status == 0);
-  if (!encoded || !output_commit(video_file)) {
+  if (result != ChildResult::ok || !output_commit(video_file)) {
     output_discard(video_file);
-    console_error("capture failed: ffmpeg could not write " + opts.video_path);
+    console_error("capture failed: " + (why.empty() ? "ffmpeg" : why) + "; cannot write " + opts.video_path);
     return 255;
   }
   return status;
@@ -180,16 +182,15 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
     }
     std::fclose(video_file.file);
     video_file.file = nullptr;
-    std::vector<int> fds;
-    video_pid = spawn_program_with_pipes(ffmpeg_capture_args(find_program("ffmpeg"), job, video_file.written), 2, fds, error_fd);
-    if (video_pid <= 0) {
+    if (!spawn_child(ffmpeg_capture_args(find_program("ffmpeg"), job, video_file.written), 2, encoder)) {
       output_discard(video_file);
       error = "cannot start ffmpeg";
       return false;
     }
-    video_fd = fds[0];
-    audio_fd = fds[1];
-    signal(SIGPIPE, SIG_IGN);
+    encoding = true;
+    failed = interrupted = false;
+    frame_keep = 0;
+    music_keep = size_t(opts.audio_rate) * 4 * MUSIC_SECONDS_AHEAD;
     vclock_audio_hook = on_audio;
   }
   progress_start();

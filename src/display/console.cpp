@@ -1,9 +1,12 @@
 #include "display/console.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 bool console_cp437 = false;
@@ -54,6 +57,17 @@ void write_error(const std::string& text) {
 }
 
 bool progress_drawn = false;
+bool output_failed = false;   // a write to standard output failed (reported once)
+
+// Whether a write to standard output failed; reported on standard error the first time.
+void check_output(bool written) {
+  if (written || output_failed) return;
+  output_failed = true;
+  const std::string why = errno ? std::strerror(errno) : "write error";
+  if (mid_line(1)) write_error("\n");
+  write_error("retrace: cannot write to standard output: " + why + "\n");
+  progress_drawn = false;
+}
 
 // The flow, the window's thread and the player may all print; each print keeps the line state whole.
 std::mutex console_mutex;
@@ -75,8 +89,9 @@ void console_print(const std::string& cp437_text) {
   std::lock_guard<std::mutex> lock(console_mutex);
   const std::string out = console_cp437 ? cp437_text : cp437_to_utf8(cp437_text);
   std::fflush(stderr);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  errno = 0;
+  const bool written = std::fwrite(out.data(), 1, out.size(), stdout) == out.size();
+  check_output(std::fflush(stdout) == 0 && written);
   note(0, out);
   progress_drawn = false;
 }
@@ -111,4 +126,24 @@ bool console_stderr_is_terminal() {
   std::lock_guard<std::mutex> lock(console_mutex);
   identify();
   return lines.stderr_tty;
+}
+
+void console_keep_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    // Read-only on standard output, so that writing there fails and is reported.
+    const int null = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
+
+bool console_output_complete() {
+  std::lock_guard<std::mutex> lock(console_mutex);
+  errno = 0;
+  check_output(std::fflush(stdout) == 0 && !std::ferror(stdout));
+  std::fflush(stderr);
+  return !output_failed;
 }

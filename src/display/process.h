@@ -1,28 +1,51 @@
-// Running other programs (the video encoder): PATH search, spawning without a shell, waiting.
+// Running other programs (the video encoder): PATH search, spawning without a shell, feeding
+// its pipes and waiting for it, never without an end: every wait gives way to a close request
+// (Ctrl+C, SIGTERM, SIGHUP, the window closed) and gives up when the child makes no progress.
 #pragma once
-#include <cstdio>
-#include <string>
 #include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
 #include <vector>
+
+// How long a child may take nothing and say nothing before it counts as hung. The environment
+// variable RETRACE_CHILD_STALL_MS replaces it (the tests make it short).
+inline constexpr int CHILD_STALL_SECONDS = 30;
+std::chrono::milliseconds child_stall_limit();
+
+// A running child with a pipe to each of its standard input and descriptors 3, 4, ... What a
+// pipe has not taken yet waits in pending, so that one full pipe never holds up the others.
+struct ChildProcess {
+  pid_t pid = -1;
+  std::string name;                           // for the messages
+  std::vector<int> fds;                       // writing ends, non-blocking
+  std::vector<std::vector<uint8_t>> pending;  // per pipe: what it has not taken yet, from sent on
+  std::vector<size_t> sent;
+  int error_fd = -1;                          // reading end of its standard error, non-blocking
+  bool said_something = false;                // it wrote on its standard error
+};
+
+enum class ChildResult { ok, interrupted, failed };
 
 // Finds an executable on PATH; empty when there is none.
 std::string find_program(const std::string& name);
-// Runs args[0] (a path) with these arguments; stdin_pipe, when given, receives a pipe to its
-// standard input. -1 when it cannot start.
-pid_t spawn_program(const std::vector<std::string>& args, FILE** stdin_pipe);
-// Runs args[0] with a pipe to each of the standard input and file descriptors 3, 4, ... (count
-// in all); write_fds receives the writing ends, in that order, and error_fd the reading end of
-// a pipe from its standard error. All of them are non-blocking. -1 when it cannot start.
-pid_t spawn_program_with_pipes(const std::vector<std::string>& args, int count, std::vector<int>& write_fds,
-                               int& error_fd);
-// Writes all of data to the non-blocking fd. While the program does not take it, what the
-// program says on error_fd is copied to standard error; once it has said anything, a wait of
-// more than a second for it counts as a failure (a program that failed may never read on).
-// false when the data cannot be written.
-bool write_all(int fd, const void* data, size_t size, int error_fd);
-// Copies what is left on error_fd to standard error, up to its end; true when there was nothing.
-bool drain_errors(int error_fd);
-// Waits for the program; true when it exited with status 0.
-bool wait_program(pid_t pid);
-// Stops the program and waits for it.
-void kill_program(pid_t pid);
+// Runs args[0] (a path) in a process group of its own (a Ctrl+C reaches only this program, which
+// ends the child itself) with count pipes: to its standard input and descriptors 3, 4, ...;
+// its standard error comes back through error_fd. false when it cannot start.
+bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& child);
+// Queues size bytes for pipe, hands the pipes what they take, and returns once no more than
+// keep bytes wait for that pipe. While it waits, every pipe is fed and what the child says is
+// copied to standard error. failed (why says how) when the child ends, closes the pipe, takes
+// nothing for child_stall_limit(), or takes nothing for a second after it said something (a
+// program that failed may never read on); interrupted on a close request.
+ChildResult child_feed(ChildProcess& child, int pipe, const void* data, size_t size, size_t keep, std::string& why);
+// Hands over everything pending, closes the pipes and waits for the child to exit with status
+// 0. Its progress is what it says and the growth of output (the file it writes): it fails when
+// neither moves for child_stall_limit(). On any result but ok the child is ended (child_kill).
+ChildResult child_finish(ChildProcess& child, const std::string& output, std::string& why);
+// Ends the child at once (SIGKILL, so that neither a stopped nor a hung one can hold the end
+// up), reaps it and closes its pipes. Nothing when it is not running.
+void child_kill(ChildProcess& child);
+// "ended with status N" or "was killed by signal N (NAME)" for a waitpid status.
+std::string describe_exit(int status);

@@ -26,8 +26,15 @@ int run_once(EndStep step, int status) {
 void set_end_hook(EndStep step, EndHook hook) { hooks[step] = hook; }
 
 void close_on_interrupt_signals() {
-  signal(SIGINT, [](int) { close_requested.store(true); });
-  signal(SIGTERM, [](int) { close_requested.store(true); });
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action{};
+    action.sa_handler = [](int) { close_requested.store(true); };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(sig, &action, nullptr);
+  }
+  // A closed pipe on standard output (or a child's input) is a failed write, reported as one.
+  signal(SIGPIPE, SIG_IGN);
 }
 
 void check_close_request() {
@@ -58,8 +65,7 @@ int finish_output_files(int status) {
   }
   if (!dump_frames_close()) status = 255;
   console_end_line();
-  std::fflush(stdout);
-  std::fflush(stderr);
+  if (!console_output_complete()) status = 255;
   if (hooks[END_EXIT]) status = hooks[END_EXIT](status) & 255;
   std::exit(status);
 }

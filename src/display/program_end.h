@@ -34,5 +34,6 @@ int finish_output_files(int status);
 extern std::atomic<bool> close_requested;
 // Runs the END_SHUTDOWN hook (once) when a close was requested.
 void check_close_request();
-// Ctrl+C (SIGINT) and SIGTERM request a close from then on.
+// Ctrl+C (SIGINT), SIGTERM and SIGHUP request a close from then on; SIGPIPE is ignored, so that
+// a write to a closed pipe fails (and is reported) rather than ending the program unannounced.
 void close_on_interrupt_signals();

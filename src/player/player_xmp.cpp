@@ -342,12 +342,16 @@ void go_live() {
   realtime_running = true;
 }
 
-// At the program's end: a WAV that playback did not complete is discarded, a failed one turns
-// the status into 255.
+// At the program's end: a WAV that playback did not complete, or a run a close request ended,
+// is discarded; that and a failed one turn the status into 255.
 int on_program_end(int status) {
   if (wav_active()) {
-    if (status == 0) finish_wav();
-    else wav_discard();
+    if (status == 0 && !close_requested.load()) {
+      finish_wav();
+    } else {
+      wav_discard();
+      status = 255;
+    }
   }
   return wav_failed ? 255 : status;
 }
@@ -577,6 +581,12 @@ void player_stop() {
     stop_mixing_ahead();
     vclock_music_hook = nullptr;
     vclock_music_progress = nullptr;
+    // A close request (Ctrl+C, SIGTERM, SIGHUP, the window closed) leaves no WAV, as it leaves no
+    // video; the end hook stays to turn the status into 255.
+    if (close_requested.load() && wav_active()) {
+      wav_discard();
+      wav_failed = true;
+    }
     finish_wav();
     if (!wav_failed) set_end_hook(END_MUSIC_FILE, nullptr);
   } else if (realtime_running) {

@@ -1,7 +1,7 @@
 // The built program in a window on the test's X server: the sound set-up runs in the terminal
 // before any window opens and Ctrl+C ends it; F12 saves into the folder the program was started
 // from although --data changes the current folder; a screenshot or the frame log replaces a
-// symlink in its way. xdotool plays the user.
+// symlink in its way; a signal ends it through its shutdown. xdotool plays the user.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -89,6 +89,22 @@ TEST_F(ProgramWindowTest, TheScreenshotAndTheFrameLogNeverFollowASymlink) {
   }
   for (const auto& entry : fs::directory_iterator(dir))
     EXPECT_FALSE(entry.path().string().ends_with(".part") && !entry.is_symlink()) << entry.path();
+}
+
+// SIGINT, SIGTERM and SIGHUP end a window run as closing the window does: through the clean
+// shutdown, with status 255 and the trace's E line.
+TEST_F(ProgramWindowTest, SignalsEndTheRunThroughItsShutdown) {
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    fs::remove(dir / "t.txt");
+    script(std::string("\"$R\" --data \"$D\" --trace t.txt >out.txt 2>err.txt </dev/null & p=$!; "
+                       "xdotool search --sync --name \"^retrace$\" >/dev/null; sleep 0.5; "
+                       "kill -") + signal + " $p; wait $p; echo $? >status.txt");
+    EXPECT_EQ(read_file(dir / "status.txt"), "255\n") << read_file(dir / "err.txt");
+    const std::string trace = read_file(dir / "t.txt");
+    ASSERT_GT(trace.size(), 7u);
+    EXPECT_EQ(trace.substr(trace.size() - 7), "\nE 255\n");
+  }
 }
 
 }  // namespace
