@@ -177,7 +177,7 @@ TEST_F(Interrupts, StandardOutputThatTakesNothingIsAFailure) {
     EXPECT_EQ(status, 255) << err();
     EXPECT_NE(err().find("retrace: cannot write to standard output: " + c.reason), std::string::npos) << err();
     // Nothing meant for standard output went into the trace, whose file may take its number.
-    EXPECT_EQ(read_file(dir / "t.txt").substr(0, 2), "G\n");
+    EXPECT_EQ(read_file(dir / "t.txt").substr(0, 10), "A - 0:4\nG\n");
   }
 }
 

@@ -192,7 +192,8 @@ TEST_F(Outputs, AnEarlyEndLeavesNoTemporaryBehind) {
                                  "' " + outputs + " >/dev/null 2>err.txt & p=$!; sleep 1; kill -TERM $p; wait $p; }");
     EXPECT_EQ(status, 255) << read_file(dir / "err.txt");
     EXPECT_TRUE(read_file(dir / "t.txt").ends_with("\nE 255\n"));
-    EXPECT_GT(fs::file_size(dir / "w.wav"), 44u);
+    // Interrupted: neither the music nor the video is left half-written under its name.
+    EXPECT_FALSE(fs::exists(dir / "w.wav"));
     EXPECT_FALSE(fs::exists(dir / "v.avi"));
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
   }
