@@ -8,8 +8,6 @@
 // made it; its fast-forward and that of a start point (A) run on the module, as in the run.
 #include "player/replay.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +21,7 @@
 #include "display/keyboard.h"
 #include "display/program_end.h"
 #include "display/quoted.h"
+#include "display/regular_input.h"
 #include "display/trace.h"
 #include "display/viewer.h"
 #include "player/player_internal.h"
@@ -406,14 +405,10 @@ bool replay_check(const std::string& text, std::string& error) {
 
 bool replay_start(const std::string& path, std::string& error) {
   trace_path = path;
-  // Opened without blocking (a FIFO), then checked to be a plain file.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  struct stat info{};
-  const bool regular = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-  FILE* file = regular ? fdopen(fd, "rb") : nullptr;
-  if (!file) {
-    if (fd >= 0) close(fd);
-    error = "cannot read the trace \"" + path + "\"" + (fd >= 0 && !regular ? ": not a regular file" : "");
+  FILE* file = nullptr;
+  std::string why;
+  if (!open_regular_input(path, file, why)) {
+    error = "cannot read the trace " + quoted(path) + ": " + why;
     return false;
   }
   reset_reader(file);
