@@ -21,13 +21,7 @@ xm::Module switching_song() {
   m.channels = 2;
   m.speed = 3;
   m.bpm = 125;
-  xm::Instrument ins;
-  ins.name = "square";
-  ins.sample.data.resize(64);
-  for (size_t i = 0; i < 64; ++i) ins.sample.data[i] = int16_t(i < 32 ? 8000 : -8000);
-  ins.sample.loop_type = 1;
-  ins.sample.loop_length = 64;
-  m.instruments.push_back(ins);
+  m.instruments.push_back(xm::square_instrument(8000));
   for (int p = 0; p < 24; ++p) {
     xm::Pattern pattern(64, 2);
     for (int row = 0; row < 64; ++row) {

@@ -33,13 +33,7 @@ xm::Module boundary_song() {
   m.channels = 3;
   m.speed = 2;
   m.bpm = 200;
-  xm::Instrument ins;
-  ins.name = "square";
-  ins.sample.data.resize(64);
-  for (size_t i = 0; i < 64; ++i) ins.sample.data[i] = int16_t(i < 32 ? 6000 : -6000);
-  ins.sample.loop_type = 1;
-  ins.sample.loop_length = 64;
-  m.instruments.push_back(ins);
+  m.instruments.push_back(xm::square_instrument(6000));
   for (int p = 0; p < 21; ++p) {
     xm::Pattern pattern(64, 3);
     pattern.at(0, 0).effect = xm::EFFECT_W;

@@ -50,6 +50,17 @@ struct Instrument {
   uint8_t vibrato_type = 0, vibrato_sweep = 0, vibrato_depth = 0, vibrato_rate = 0;
 };
 
+// A looped square wave of 64 samples at that amplitude: the plainest audible instrument.
+inline Instrument square_instrument(int16_t amplitude) {
+  Instrument ins;
+  ins.name = "square";
+  ins.sample.data.resize(64);
+  for (size_t i = 0; i < 64; ++i) ins.sample.data[i] = int16_t(i < 32 ? amplitude : -amplitude);
+  ins.sample.loop_type = 1;
+  ins.sample.loop_length = 64;
+  return ins;
+}
+
 struct Cell {
   uint8_t note = 0;            // 1..96, 97 key off, 0 none
   uint8_t instrument = 0;      // 1-based, 0 none
