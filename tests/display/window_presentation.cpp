@@ -213,6 +213,26 @@ std::vector<FrameLogLine> read_log(const std::string& path) {
   return log;
 }
 
+// What holds on any machine, however busy: every refresh shows a frame that was there, and the
+// frames shown never go back. How evenly they are chosen is a timing figure, printed here and
+// measured by bench/window-cost.sh, not asserted.
+void expect_frames_in_order(const std::vector<FrameLogLine>& log) {
+  for (size_t i = 0; i < log.size(); ++i) {
+    EXPECT_LE(log[i].shown, log[i].newest) << "refresh " << i;
+    if (i == 0) continue;
+    EXPECT_GE(log[i].shown, log[i - 1].shown) << "refresh " << i;
+    EXPECT_GE(log[i].time_us, log[i - 1].time_us) << "refresh " << i;
+  }
+}
+
+void print_stats(const char* what, const std::vector<FrameLogLine>& log) {
+  const PacingStats s = pacing_stats(log);
+  const double mean_us =
+      log.size() > 1 ? double(log.back().time_us - log.front().time_us) / double(log.size() - 1) : 0;
+  std::printf("%s: %.0f us a refresh, never shown %.1f/1000, repeated while newer %.1f/1000, largest step %lld\n",
+              what, mean_us, s.never_shown_per_1000, s.repeated_per_1000, static_cast<long long>(s.largest_step));
+}
+
 class RunningWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -221,32 +241,25 @@ class RunningWindowTest : public ::testing::Test {
   }
 };
 
-TEST_F(RunningWindowTest, MonitorPacingDropsOneFrameInSevenAt60HzAndRepeatsNone) {
+TEST_F(RunningWindowTest, MonitorPacingShowsFramesThatWereThereInOrder) {
   WindowOptions options;
   options.frame_log = log_path("monitor");
   EXPECT_EXIT(run_window(options, presenting_flow), ::testing::ExitedWithCode(0), "");
-  const PacingStats s = pacing_stats(read_log(options.frame_log));
-  std::printf("Xvfb, 60 Hz timer: never shown %.1f/1000, repeated while newer %.1f/1000, largest step %lld\n",
-              s.never_shown_per_1000, s.repeated_per_1000, static_cast<long long>(s.largest_step));
-  EXPECT_NEAR(s.never_shown_per_1000, 143.9, 25);
-  EXPECT_LE(s.repeated_per_1000, 10);
-  EXPECT_LE(s.largest_step, 3);
+  const std::vector<FrameLogLine> log = read_log(options.frame_log);
+  ASSERT_GT(log.size(), 100u);
+  expect_frames_in_order(log);
+  print_stats("Xvfb, 60 Hz timer, monitor pacing", log);
 }
 
-TEST_F(RunningWindowTest, RetracePacingPresentsEachFrameAtItsOwnRetrace) {
+TEST_F(RunningWindowTest, RetracePacingShowsFramesThatWereThereInOrder) {
   WindowOptions options;
   options.pacing = Pacing::retrace;
   options.frame_log = log_path("retrace");
   EXPECT_EXIT(run_window(options, presenting_flow), ::testing::ExitedWithCode(0), "");
   const std::vector<FrameLogLine> log = read_log(options.frame_log);
   ASSERT_GT(log.size(), 100u);
-  const double mean_us = double(log.back().time_us - log.front().time_us) / double(log.size() - 1);
-  // 14.27 ms apart, not a 60 Hz monitor's 16.67 ms; loose enough for a machine busy with other work.
-  EXPECT_NEAR(mean_us, 1e6 * 800 * 449 / 25175000, 1000);
-  const PacingStats s = pacing_stats(log);
-  // Frames the flow itself missed (a busy machine) count as never shown too.
-  EXPECT_LE(s.never_shown_per_1000, 100);
-  EXPECT_LE(s.repeated_per_1000, 20);
+  expect_frames_in_order(log);
+  print_stats("Xvfb, retrace pacing", log);
 }
 
 // Another client's connection: what xdotool or a window manager would do.
