@@ -367,8 +367,6 @@ bool window_open(const WindowOptions& options, std::string& error) {
   return true;
 }
 
-bool window_software() { return scanout_software(); }
-
 void window_render() {
   // While the flow is fast-forwarded the window holds the picture it showed.
   if (!fast_forward_active()) snapshot_display(scan_screen, scan_table);
