@@ -2,6 +2,7 @@
 #include "demo/demo.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "data/archive.h"
 #include "demo/music.h"
@@ -30,11 +31,12 @@ void (*const scene_sequence[])() = {
     scene_08, scene_09, scene_10, scene_11, scene_12, scene_13, scene_14,
     scene_15, scene_16, scene_17, scene_18, scene_19, scene_20, scene_21,
 };
+static_assert(std::size(scene_sequence) == SCENE_COUNT);
 
 void sync_handler(int command, int, int) { sync_callback(command); }
 
 // Closing the window and Esc in a scene both end the run through the clean shutdown.
-void abort_demo() { shutdown_demo(1); }
+void abort_demo() { shutdown_demo(Shutdown::aborted); }
 
 void reverse_palette() {
   for (int i = 0; i < 256; ++i) std::memcpy(palette_reversed + 3 * i, palette_main + 3 * (255 - i), 3);
@@ -46,12 +48,15 @@ void play_scenes() {
   play_music();
   player_set_sync_handler(sync_handler);
   set_graphics_mode();
-  set_end_hook(END_SHUTDOWN, [](int status) { shutdown_demo(1); return status; });
+  set_end_hook(END_SHUTDOWN, [](int status) {
+    shutdown_demo(Shutdown::aborted);
+    return status;
+  });
   abort_hook = abort_demo;
-  end_point_hook = [] { shutdown_demo(SHUTDOWN_AT_END_POINT); };
+  end_point_hook = [] { shutdown_demo(Shutdown::end_point); };
   // A replay follows the jumps its trace records.
   flow_restartable.store(!headless || player_options.replay_clock != nullptr);
-  for (int i = 0; i < 21; ++i) {
+  for (int i = 0; i < SCENE_COUNT; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();
   }
@@ -115,13 +120,13 @@ void init_demo() {
   reverse_palette();
 }
 
-void shutdown_demo(int abort) {
+void shutdown_demo(Shutdown how) {
   set_text_mode();
   stop_music();
   free_objects();
   free_buffers();
-  if (abort == 1) end_program(255);
-  if (abort == SHUTDOWN_AT_END_POINT) end_program(0);
+  if (how == Shutdown::aborted) end_program(255);
+  if (how == Shutdown::end_point) end_program(0);
   // The files and the capture's report are complete before the farewell, the last line.
   if (finish_output_files(0) != 0) end_program(255);
   console_print("\nVaRKO sy\x94 teij\x84t!\n");
@@ -142,5 +147,5 @@ void run_demo() {
   end_point_hook = nullptr;
   set_end_hook(END_SHUTDOWN, nullptr);
   abort_hook = nullptr;
-  shutdown_demo(0);
+  shutdown_demo(Shutdown::farewell);
 }

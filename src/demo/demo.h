@@ -1,10 +1,12 @@
 #pragma once
 
 void init_demo();
-// abort 1: clean up and end with status 255, printing nothing; 2 (the --end point): clean up
-// and end with status 0, printing nothing; otherwise clean up, print the farewell and return.
-void shutdown_demo(int abort);
-inline constexpr int SHUTDOWN_AT_END_POINT = 2;
+// How the run ends. Each cleans up (text mode, the music, the objects and buffers); then
+// farewell: completes the output files, prints the farewell and returns;
+// aborted (Esc, a close request): ends the program with status 255, printing nothing;
+// end_point (--end reached): ends the program with status 0, printing nothing.
+enum class Shutdown { farewell, aborted, end_point };
+void shutdown_demo(Shutdown how);
 // play, register the handler, graphics mode, the 21 scenes, shutdown. Fast-forwarded to
 // play_start when set; in a window a jump to another scene starts the flow over in place.
 void run_demo();

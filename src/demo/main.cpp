@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   app.add_flag("--save-settings", save_settings, "Save this command line's settings in $XDG_CONFIG_HOME/retrace/retrace.ini");
   if (const int status = parse_command_line(app, argc, argv, "retrace"); status >= 0) return status;
 
-  player_options.interpolation = interpolation == "nearest" ? 0 : interpolation == "linear" ? 1 : 2;
+  parse_interpolation(interpolation, player_options.interpolation);
 
   if (list_devices) return player_list_devices();
   SpanVariant variant{};

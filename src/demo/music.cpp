@@ -9,6 +9,7 @@
 #include "display/console.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/viewer.h"
@@ -31,8 +32,8 @@ void sync_random_reset() { random_state = 1; }
 
 void start_sound() {
   // The last scene ends at this row: a song that ends or loops before it ends the run.
-  player_options.finish_position = NATURAL_END_POSITION;
-  player_options.finish_row = NATURAL_END_ROW;
+  player_options.finish_position = LAST_SCENE_END_POSITION;
+  player_options.finish_row = LAST_SCENE_END_ROW;
   player_startup();
   if (player_setup_dialog()) offer_to_save_settings();
   if (!player_refresh_sync_available()) {

@@ -4,7 +4,9 @@
 // (the long options without "--"), built where the options are.
 #pragma once
 #include <functional>
+#include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 struct Setting {
@@ -18,6 +20,24 @@ Setting flag_setting(const std::string& key, bool& target);
 Setting int_setting(const std::string& key, int& target, int low, int high);
 // The value is one of choices; target holds its index.
 Setting choice_setting(const std::string& key, int& target, const std::vector<std::string>& choices);
+// The same for an enum whose values are 0, 1, ... in the order of choices (through an index
+// the setting's functions share).
+template <typename Enum>
+  requires std::is_enum_v<Enum>
+Setting choice_setting(const std::string& key, Enum& target, const std::vector<std::string>& choices) {
+  const auto index = std::make_shared<int>(0);
+  Setting s = choice_setting(key, *index, choices);
+  return {s.key, s.expected,
+          [&target, index, apply = s.apply](const std::string& v) {
+            if (!apply(v)) return false;
+            target = Enum(*index);
+            return true;
+          },
+          [&target, index, current = s.current] {
+            *index = int(target);
+            return current();
+          }};
+}
 Setting text_setting(const std::string& key, std::string& target);
 // The value is one of choices, kept as text (empty target: not set, nothing saved).
 Setting choice_text_setting(const std::string& key, std::string& target, const std::vector<std::string>& choices);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "display/regular_input.h"
+#include "display/running_scene.h"
 #include "player/xm_scan.h"
 
 namespace {
@@ -59,8 +60,8 @@ bool read_song_timeline(const char* path, SongTimeline& song) {
 bool check_play_range(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, std::string& error) {
   PlayPoint natural_end;
   natural_end.set = true;
-  natural_end.position = NATURAL_END_POSITION;
-  natural_end.row = NATURAL_END_ROW;
+  natural_end.position = LAST_SCENE_END_POSITION;
+  natural_end.row = LAST_SCENE_END_ROW;
   if (start.set && past_song(song, start)) {
     error = "--start " + describe_play_point(start) + " is not in the song (past its last row)";
     return false;

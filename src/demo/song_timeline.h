@@ -13,8 +13,6 @@ struct SongTimeline {
 
 // false when the module cannot be read or is not an XM (the run reports that itself later).
 bool read_song_timeline(const char* path, SongTimeline& song);
-// Where the last scene ends: position 20, row 62.
-inline constexpr int NATURAL_END_POSITION = 20, NATURAL_END_ROW = 62;
 // A start past the song's last row or not before the natural end, an end past the song's last
 // row, or an end at or before the start: false with a message.
 bool check_play_range(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, std::string& error);

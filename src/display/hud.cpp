@@ -28,8 +28,6 @@ std::vector<int> rows_before;
 double row_seconds = 0;
 int natural_end_rows = 0;   // rows up to the end of the last scene
 
-constexpr int LAST_POSITION = 20, LAST_ROW = 62;   // where the last scene ends
-
 int rows_at(int position, int row) {
   if (rows_before.empty() || position < 0) return 0;
   const size_t p = std::min(size_t(position), rows_before.size() - 1);
@@ -69,7 +67,8 @@ void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_
   for (int rows : rows_per_position) rows_before.push_back(rows_before.back() + rows);
   row_seconds = seconds_per_row;
   const int last = int(rows_per_position.size()) - 1;
-  natural_end_rows = last >= LAST_POSITION ? rows_at(LAST_POSITION, LAST_ROW) : rows_before.back();
+  natural_end_rows =
+      last >= LAST_SCENE_END_POSITION ? rows_at(LAST_SCENE_END_POSITION, LAST_SCENE_END_ROW) : rows_before.back();
 }
 
 void hud_show_volume() { volume_shown_until.store(steady_now_ns() + 2 * NS_PER_SECOND); }
@@ -83,7 +82,8 @@ double hud_elapsed_fraction() {
 std::vector<double> hud_scene_marks() {
   std::vector<double> marks;
   if (natural_end_rows <= 0) return marks;
-  for (int position = 1; position <= LAST_POSITION && position < int(rows_before.size()); ++position)
+  // Scene n + 1 starts at order position n.
+  for (int position = 1; position < SCENE_COUNT && position < int(rows_before.size()); ++position)
     marks.push_back(double(rows_before[position]) / natural_end_rows);
   return marks;
 }
@@ -110,7 +110,7 @@ std::string status_fields(double frames_per_second) {
   s += "SCENE ";
   const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
-  s += "/21  POS ";
+  s += "/" + std::to_string(SCENE_COUNT) + "  POS ";
   append_number(s, position);
   s += " ROW ";
   append_number(s, row);

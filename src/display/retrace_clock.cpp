@@ -24,7 +24,6 @@ namespace {
 // Written by the flow (start, a jump going live), read by the window's scan-out at each refresh.
 std::atomic<int64_t> epoch_ns{0};
 std::atomic<int64_t> current_retrace{-1};
-std::atomic<int64_t> late_sum_ns{0}, late_max_ns{0};
 std::mutex wake_mutex;
 std::condition_variable wake;
 std::atomic<int64_t> waits{0};
@@ -53,9 +52,6 @@ void wait_retrace_realtime() {
       std::this_thread::sleep_until(deadline);
     }
     if (viewer_paused()) continue;
-    const int64_t late = steady_now_ns() - target_steady;
-    late_sum_ns.fetch_add(late, std::memory_order_relaxed);
-    if (late > late_max_ns.load(std::memory_order_relaxed)) late_max_ns.store(late, std::memory_order_relaxed);
     current_retrace.store(retrace_covering(target, epoch), std::memory_order_relaxed);
     break;
   }
@@ -101,11 +97,3 @@ int64_t retrace_waits() { return waits.load(std::memory_order_relaxed); }
 int64_t retrace_clock_epoch() { return epoch_ns.load(std::memory_order_relaxed); }
 
 int64_t retrace_clock_index() { return current_retrace.load(std::memory_order_relaxed); }
-
-RetraceLateness retrace_clock_lateness() {
-  RetraceLateness l;
-  l.waits = waits.load();
-  l.mean_ns = l.waits ? double(late_sum_ns.load()) / double(l.waits) : 0;
-  l.max_ns = late_max_ns.load();
-  return l;
-}

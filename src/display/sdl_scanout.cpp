@@ -212,8 +212,6 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, ScanoutPath path,
   return true;
 }
 
-bool scanout_software() { return software; }
-
 bool scanout_output_size(int& w, int& h) {
   if (software && !software_surface()) return false;
   return renderer && SDL_GetRendererOutputSize(renderer, &w, &h) == 0;

@@ -137,8 +137,8 @@ void save_screenshot() {
 void jump(int step) {
   const bool seeking = fast_forward_active() || viewer_requested_scene() != 0;
   const int from = seeking ? seek_target : std::max(1, current_scene.load(std::memory_order_relaxed));
-  const int target = step == 0 ? 1 : std::clamp(from + step, 1, 21);
-  if (step > 0 && from == 21) return;
+  const int target = step == 0 ? 1 : std::clamp(from + step, 1, SCENE_COUNT);
+  if (step > 0 && from == SCENE_COUNT) return;
   seek_target = target;
   viewer_request_scene(target);
   retrace_clock_wake();
@@ -366,8 +366,6 @@ bool window_open(const WindowOptions& options, std::string& error) {
   last_motion = SDL_GetTicks();
   return true;
 }
-
-bool window_software() { return scanout_software(); }
 
 void window_render() {
   // While the flow is fast-forwarded the window holds the picture it showed.

@@ -42,7 +42,7 @@ int64_t music_time_ns();
 extern int64_t (*realtime_music_ns)();
 
 // --- Jumps (window only) ---
-// The scene to restart the flow at (1..21), 0 none. The window asks; the flow answers at its
+// The scene to restart the flow at (1..SCENE_COUNT), 0 none. The window asks; the flow answers at its
 // next retrace wait or music status read by unwinding to the start-up (FlowRestart). The request
 // stands until the restart has begun its fast-forward (viewer_scene_request_done), so that a
 // further jump counts from it; a newer request stands on.

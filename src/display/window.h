@@ -51,8 +51,6 @@ void hud_set_data_folder(const std::string& folder);   // where the data files a
 bool window_open(const WindowOptions& options, std::string& error);
 // Snapshot of screen and colour table drawn into the window (letterbox, HUD), not yet shown.
 void window_render();
-// True when the window draws on the CPU (no OpenGL, or only a software one).
-bool window_software();
 void window_present();
 // The window content as last rendered (before window_present): RGB, row-major.
 bool window_read_pixels(std::vector<uint8_t>& rgb, int& width, int& height);

@@ -15,13 +15,6 @@ int64_t retrace_waits();
 // before the first).
 int64_t retrace_clock_epoch();
 int64_t retrace_clock_index();
-// How late the retrace waits woke after their retrace's start.
-struct RetraceLateness {
-  int64_t waits = 0;
-  double mean_ns = 0;
-  int64_t max_ns = 0;
-};
-RetraceLateness retrace_clock_lateness();
 
 // The heads-up line's text from the values the flow reported and the measured rate.
 std::string hud_line(double frames_per_second);
@@ -57,7 +50,6 @@ bool x11_window_manager_running(SDL_Window* window);
 // path); any_renderer takes whatever renderer SDL has (when the software path has no surface).
 enum class ScanoutPath { gpu, software, any_renderer };
 bool scanout_open(SDL_Window* window, const struct WindowOptions& options, ScanoutPath path, std::string& error);
-bool scanout_software();
 SDL_Renderer* scanout_renderer();
 // The size drawn into (the software path follows the window's surface to a new size).
 bool scanout_output_size(int& width, int& height);

@@ -3,11 +3,27 @@
 // scripted stand-in instead.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <string>
+
+// How samples are resampled to the mixing rate. Its names (--interpolation, the settings file,
+// the set-up dialog, the start-up line) are in the enum's order.
+enum class Interpolation { nearest, linear, spline };
+inline constexpr const char* INTERPOLATION_NAMES[] = {"nearest", "linear", "spline"};
+inline const char* interpolation_name(Interpolation mode) { return INTERPOLATION_NAMES[int(mode)]; }
+// false for a name that is none of them.
+inline bool parse_interpolation(const std::string& name, Interpolation& mode) {
+  for (int i = 0; i < int(std::size(INTERPOLATION_NAMES)); ++i)
+    if (name == INTERPOLATION_NAMES[i]) {
+      mode = Interpolation(i);
+      return true;
+    }
+  return false;
+}
 
 struct PlayerOptions {
   int rate = 44100;                // mixing rate in Hz (libxmp mixes 4000..49170)
-  int interpolation = 2;           // 0 nearest, 1 linear, 2 spline
+  Interpolation interpolation = Interpolation::spline;
   std::string audio_device;        // empty: the default device
   int audio_buffer = 512;          // output buffer in sample frames, a power of two (real time only)
   bool no_sound = false;

@@ -15,8 +15,9 @@ struct Tick {
   const int16_t* samples = nullptr;
   bool row_start = false;       // the first tick of a row
   int position = 0, pattern = 0, row = 0;
-  // The song ended or looped with this tick before the demonstration's end (position 20 row 62
-  // started): the run cannot finish. Set on one tick of a playback.
+  // The song ended or looped with this tick before the demonstration's end (its finish row,
+  // PlayerOptions::finish_position and finish_row, started): the run cannot finish. Set on one
+  // tick of a playback.
   bool ends_song = false;
 };
 

@@ -480,10 +480,9 @@ void player_init() {
 }
 
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma) {
-  static const char* const interpolation[] = {"nearest", "linear", "spline"};
   driver = driver_name;
   if (mixing)
-    driver += ", " + std::to_string(rate) + " Hz, " + interpolation[std::clamp(player_options.interpolation, 0, 2)] +
+    driver += ", " + std::to_string(rate) + " Hz, " + interpolation_name(player_options.interpolation) +
               " interpolation";
   card = device_name;
   port = irq = dma = 0;
@@ -515,8 +514,13 @@ void player_play() {
     error_detail = "libxmp cannot play at " + std::to_string(rate) + " Hz";
     player_fatal(PLAYER_ERROR_START);
   }
-  static const int interpolation[] = {XMP_INTERP_NEAREST, XMP_INTERP_LINEAR, XMP_INTERP_SPLINE};
-  xmp_set_player(context, XMP_PLAYER_INTERP, interpolation[std::clamp(player_options.interpolation, 0, 2)]);
+  int interpolation = XMP_INTERP_SPLINE;
+  switch (player_options.interpolation) {
+    case Interpolation::nearest: interpolation = XMP_INTERP_NEAREST; break;
+    case Interpolation::linear: interpolation = XMP_INTERP_LINEAR; break;
+    case Interpolation::spline: interpolation = XMP_INTERP_SPLINE; break;
+  }
+  xmp_set_player(context, XMP_PLAYER_INTERP, interpolation);
   rendered = 0;
   taken = 0;
   audio_tap_reset();

@@ -22,6 +22,7 @@
 #include "display/program_end.h"
 #include "display/quoted.h"
 #include "display/regular_input.h"
+#include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/viewer.h"
 #include "player/player_internal.h"
@@ -136,7 +137,7 @@ bool well_formed(const std::string& l) {
     case 'S': return std::sscanf(l.c_str(), "S %d %d%c", &i, &j, &tail) == 2;
     case 'L': case 'V': return std::sscanf(l.c_str() + 1, " %8x%n", &a, &n) == 1 && n == 9 && l.size() == 10;
     case 'P': return std::sscanf(l.c_str(), "P %8x %8x%n", &a, &b, &n) == 2 && n == 19 && l.size() == 19;
-    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= 21;
+    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= SCENE_COUNT;
     case 'R': {
       if (l.size() == 1) return true;
       SharedWord which;

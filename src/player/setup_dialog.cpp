@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -75,11 +76,11 @@ bool player_setup_dialog() {
   std::vector<std::string> rates{"22050", "32000", "44100", "48000"};
   const std::string rate = std::to_string(player_options.rate);
   if (index_of(rates, rate) == 0 && rate != rates[0]) rates.push_back(rate);
-  const std::vector<std::string> modes{"nearest", "linear", "spline"};
+  const std::vector<std::string> modes(std::begin(INTERPOLATION_NAMES), std::end(INTERPOLATION_NAMES));
   std::vector<Field> fields{
       {"Output device", devices, player_options.audio_device.empty() ? 0 : index_of(devices, player_options.audio_device)},
       {"Mixing rate", rates, index_of(rates, rate)},
-      {"Interpolation", modes, size_t(std::clamp(player_options.interpolation, 0, 2))},
+      {"Interpolation", modes, size_t(player_options.interpolation)},
   };
 
   termios saved{};
@@ -112,6 +113,6 @@ bool player_setup_dialog() {
   }
   player_options.audio_device = fields[0].chosen == 0 ? "" : fields[0].values[fields[0].chosen];
   player_options.rate = std::stoi(fields[1].values[fields[1].chosen]);
-  player_options.interpolation = int(fields[2].chosen);
+  player_options.interpolation = Interpolation(fields[2].chosen);
   return true;
 }

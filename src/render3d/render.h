@@ -8,11 +8,6 @@ void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y);
 void select_faces(Object3D& object);
 void sort_faces(Object3D& object);
 void draw_faces(Object3D& object);
-void draw_textured_triangle(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb,
-                            int32_t xc, int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb,
-                            int32_t uc, int32_t vc);
-void scan_edge(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua,
-               int32_t va, int32_t ub, int32_t vb);
 void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua, int32_t va,
                int32_t ub, int32_t vb);
 void render_object(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,

@@ -3,6 +3,7 @@
 // longer clears its frame, so pic_one_step burns in, and ends by holding pic_varko on the display.
 #include <algorithm>
 
+#include "display/running_scene.h"
 #include "display/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
@@ -136,11 +137,11 @@ void scene_20() {
 }
 
 // After the last frame pic_varko goes straight to the display, and the scene busy-waits for
-// row 62, still answering Esc.
+// row 62 (LAST_SCENE_END_ROW: the demonstration's end), still answering Esc.
 void scene_21() {
   update_music_status();
   set_palette(palette_main);
   while (below(music_row, 42)) closing_frame(scene_21_frame);
   copy_picture_to_screen(pic_varko);
-  while (below(music_row, 62)) follow_music();
+  while (below(music_row, LAST_SCENE_END_ROW)) follow_music();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/vclock.h"
 #include "display/viewer.h"
 
@@ -81,7 +82,7 @@ PlayPoint scene_start_point(int scene) {
   PlayPoint point;
   if (scene <= 1) return point;
   point.set = true;
-  point.position = (scene > 21 ? 21 : scene) - 1;
+  point.position = (scene > SCENE_COUNT ? SCENE_COUNT : scene) - 1;
   return point;
 }
 

@@ -17,6 +17,7 @@
 #include "display/program_end.h"
 #include "display/vga.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 #include "pixel_runs.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.
@@ -91,6 +92,13 @@ void expect_sharp(const std::vector<uint32_t>& line, int sources, double factor,
   for (int b : r.blended) ASSERT_LE(b, blends_allowed ? 1 : 0);
 }
 
+// The path the window took, told by its renderer: the software path draws through SDL's
+// software renderer over the window's surface, the GPU path through OpenGL.
+bool drawn_in_software() {
+  SDL_RendererInfo info;
+  return SDL_GetRendererInfo(scanout_renderer(), &info) == 0 && info.name && std::string(info.name) == "software";
+}
+
 class PresentationTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
@@ -106,7 +114,7 @@ class PresentationTest : public ::testing::TestWithParam<bool> {
     const bool opened = window_open(options, error);
     if (!opened && GetParam()) GTEST_SKIP() << "no OpenGL window: " << error;
     ASSERT_TRUE(opened) << error;
-    ASSERT_EQ(window_software(), !GetParam());
+    ASSERT_EQ(drawn_in_software(), !GetParam());
   }
 };
 

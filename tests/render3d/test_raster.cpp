@@ -4,12 +4,35 @@
 #include <algorithm>
 #include <string>
 
+#include "render3d/raster_rows.h"
 #include "render3d/render.h"
 #include "render_fixture.h"
 
 namespace {
 
 constexpr uint8_t UNTOUCHED = 0xEE;
+
+using namespace raster_rows;
+
+// One edge over rows 1 .. 199 of the object's tables, as draw_faces scans each of a triangle's.
+void scan_edge(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t ua, int32_t va,
+               int32_t ub, int32_t vb) {
+  EdgeRow rows[EDGE_ROWS];
+  load_rows(object, rows, 1, EDGE_ROWS);
+  scan_edge_rows(rows, xa, ya, xb, yb, ua, va, ub, vb, 1, EDGE_ROWS);
+  store_rows(object, rows, 1, EDGE_ROWS);
+}
+
+// One triangle, as draw_faces draws each (with any texture coordinates, not only a face's bytes).
+void draw_textured_triangle(Object3D& object, int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc,
+                            int32_t yc, int32_t ua, int32_t va, int32_t ub, int32_t vb, int32_t uc, int32_t vc) {
+  const BandTriangle t = band_triangle(xa, ya, xb, yb, xc, yc, ua, va, ub, vb, uc, vc);
+  if (t.top >= t.bottom) return;
+  EdgeRow rows[EDGE_ROWS];
+  load_rows(object, rows, t.top, t.bottom);
+  draw_triangle_rows(object, rows, t, 1, EDGE_ROWS);
+  store_rows(object, rows, t.top, t.bottom);
+}
 
 // Texel (u, v) = u, so a drawn pixel shows the column it sampled.
 TestObject column_textured() {

@@ -98,7 +98,7 @@ void setup_scene_fixture() {
   free_fixture_buffers();
   fake_player::reset();
   player_set_sync_handler(sync_handler);
-  abort_hook = [] { shutdown_demo(1); };
+  abort_hook = [] { shutdown_demo(Shutdown::aborted); };
   reset_scene_state();
   quit_request = QUIT_NONE;
   sync_flag_1 = 0;
