@@ -31,6 +31,9 @@ std::string man_page(const CLI::App& app, const ManPage& page, const std::string
 // statuses, environment) written once here.
 std::string retrace_man_page(const CLI::App& app, const std::string& version);
 std::string tool_man_page(const CLI::App& app, const std::string& version);
+// retrace's --help footer: the window's keys and the settings file's keys (the app's
+// configurable options).
+std::string retrace_help_footer(const CLI::App& app);
 
 // Adds the hidden --man flag: prints what page(app) returns and ends the program with status 0.
 void add_man_flag(CLI::App& app, std::string (*page)(const CLI::App&, const std::string&),

@@ -2,6 +2,8 @@
 // statuses, environment, examples), written once here.
 #include "demo/man_page.h"
 
+#include "display/window_keys.h"
+
 #ifndef RETRACE_INSTALLED_DATA
 #define RETRACE_INSTALLED_DATA "/usr/share/retrace"
 #endif
@@ -9,8 +11,8 @@
 namespace {
 
 struct Row {
-  const char* term;
-  const char* text;
+  std::string term;
+  std::string text;
 };
 
 std::string table(std::initializer_list<Row> rows) {
@@ -35,7 +37,64 @@ std::string examples(std::initializer_list<Row> rows) {
   return out;
 }
 
+// The window's keys, one item per row of their table.
+std::string keys_table() {
+  std::string out;
+  for (const KeyRow& r : WINDOW_KEYS)
+    out += ".TP\n\\fB" + roff_escape(std::string(r.label)) + "\\fR\n" + roff_escape(std::string(r.help)) + "\n";
+  return out;
+}
+
+// The settings file's keys: the options it remembers (configurable in CLI11's terms).
+std::vector<std::string> remembered_options(const CLI::App& app) {
+  std::vector<std::string> keys;
+  for (const CLI::Option* opt : app.get_options())
+    if (opt->get_configurable() && !opt->get_lnames().empty() && !opt->get_group().empty() &&
+        opt != app.get_help_ptr() && opt != app.get_version_ptr())
+      keys.push_back(opt->get_lnames().front());
+  return keys;
+}
+
+std::string remembered_keys(const CLI::App& app) {
+  std::string out;
+  for (const std::string& key : remembered_options(app)) out += (out.empty() ? "" : ", ") + key;
+  return out;
+}
+
+// Words joined by spaces into lines of at most width characters.
+std::string wrapped(const std::string& text, size_t width) {
+  std::string out, line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+    start = end + 1;
+  }
+  return out + line;
+}
+
 }  // namespace
+
+std::string retrace_help_footer(const CLI::App& app) {
+  std::string out = "Keys in the window:\n";
+  for (const KeyRow& r : WINDOW_KEYS) {
+    std::string label = "  " + std::string(r.label);
+    label += label.size() < 34 ? std::string(34 - label.size(), ' ') : "  ";
+    out += label + std::string(r.help) + "\n";
+  }
+  const std::vector<std::string> keys = remembered_options(app);
+  std::string list;
+  for (size_t i = 0; i < keys.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == keys.size() ? " and " : ", ") + keys[i];
+  return out + wrapped("Settings: " + list + " are read from $XDG_CONFIG_HOME/retrace/retrace.ini (window runs only) "
+                       "when it exists; --save-settings or --setup write it.", 100);
+}
 
 std::string retrace_man_page(const CLI::App& app, const std::string& version) {
   ManPage page;
@@ -52,22 +111,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
       "in a window with sound and ends with its farewell. A key is noticed at the music's next sync "
       "command.",
   });
-  page.before_options.push_back(
-      {"KEYS", table({
-                   {"Esc", "end the demonstration (exit status 255; while paused, at once)"},
-                   {"1", "during the opening title: jump ahead to the closing part, then carry on"},
-                   {"Alt+Enter, F11", "full screen on/off"},
-                   {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder"},
-                   {"Space, Pause", "pause and resume (music and pictures hold their place)"},
-                   {"Left/Right, Page Up/Page Down", "jump to the previous/next scene"},
-                   {"Home", "jump to the beginning"},
-                   {"Up/Down, +/-", "volume up/down in steps of 10"},
-                   {"M", "mute and unmute"},
-                   {"[, ]", "pictures 5 ms earlier / later against the sound (--av-offset); shown for 2 s"},
-                   {"F1", "heads-up line and timeline: time, scene, music position and row, frames per second, "
-                          "last sync command, pause, volume and the data folder"},
-                   {"closing the window, Ctrl+C", "end at once (exit status 255)"},
-               })});
+  page.before_options.push_back({"KEYS", keys_table()});
   page.after_options.push_back(
       {"FILES",
        table({
@@ -75,10 +119,8 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
            {"vastel.dat", "the data archive: the pictures, textures and meshes"},
            {"$XDG_CONFIG_HOME/retrace/retrace.ini", "remembered settings (default ~/.config/retrace/retrace.ini), "
                                                     "read by window runs only; written by --save-settings or "
-                                                    "--setup; the command line overrides them. Keys: "
-                                                    "fullscreen, scale, integer-scaling, border, "
-                                                    "audio-device, rate, interpolation, audio-buffer, "
-                                                    "av-offset, volume"},
+                                                    "--setup; the command line overrides them. Keys: " +
+                                                    remembered_keys(app)},
        }) +
            ".PP\n" +
            roff_escape("With --data DIR both are read from DIR. Otherwise they are read from the current "

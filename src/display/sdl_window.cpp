@@ -25,6 +25,7 @@
 #include "display/viewer.h"
 #include "display/window.h"
 #include "display/window_internal.h"
+#include "display/window_keys.h"
 
 namespace {
 
@@ -150,78 +151,105 @@ void change_volume(int step) {
   hud_show_volume();
 }
 
-// The viewer's keys: pause, jumps, volume. True when the key was one of them.
-bool handle_viewer_key(SDL_Keycode code, uint16_t mod, bool repeat) {
-  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
-  const bool shift = mod & KMOD_SHIFT;
+// The window's key an SDL key press is, if any (display/window_keys.h has what each does).
+// typed: the key also types a character, whose text-input event is dropped.
+bool window_key(SDL_Keycode code, uint16_t mod, Key& key, bool& typed) {
+  typed = false;
   switch (code) {
-    case SDLK_SPACE:
-    case SDLK_PAUSE:
+    case SDLK_ESCAPE: key = Key::escape; return true;
+    case SDLK_F1: key = Key::f1; return true;
+    case SDLK_F11: key = Key::f11; return true;
+    case SDLK_F12: key = Key::f12; return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: key = Key::alt_enter; return (mod & KMOD_ALT) != 0;
+    case SDLK_c: key = Key::ctrl_c; return (mod & KMOD_CTRL) != 0;
+    default: break;
+  }
+  // The viewer's keys count only without Ctrl, Alt or the system key.
+  if (mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+  typed = true;
+  switch (code) {
+    case SDLK_SPACE: key = Key::space; return true;
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS: key = Key::plus; return true;
+    case SDLK_EQUALS: key = Key::plus; return (mod & KMOD_SHIFT) != 0;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: key = Key::minus; return true;
+    case SDLK_m: key = Key::m; return true;
+    default: break;
+  }
+  typed = false;
+  switch (code) {
+    case SDLK_PAUSE: key = Key::pause; return true;
+    case SDLK_LEFT: key = Key::left; return true;
+    case SDLK_RIGHT: key = Key::right; return true;
+    case SDLK_PAGEUP: key = Key::page_up; return true;
+    case SDLK_PAGEDOWN: key = Key::page_down; return true;
+    case SDLK_HOME: key = Key::home; return true;
+    case SDLK_UP: key = Key::up; return true;
+    case SDLK_DOWN: key = Key::down; return true;
+    default: return false;
+  }
+}
+
+// Does what a window key does. False: the key goes on to the demonstration's queue.
+bool do_key_action(KeyAction action, bool repeat) {
+  switch (action) {
+    case KeyAction::demonstration: return false;
+    case KeyAction::end_run:
+      // Paused, no sync command reads the queue: Esc ends the run at once, as closing the window does.
+      if (!viewer_paused()) return false;
+      close_requested.store(true);
+      break;
+    case KeyAction::close: close_requested.store(true); break;
+    case KeyAction::fullscreen:
+      if (!repeat) toggle_fullscreen();
+      break;
+    case KeyAction::screenshot:
+      if (!repeat) save_screenshot();
+      break;
+    case KeyAction::heads_up:
+      if (!repeat) hud_visible = !hud_visible;
+      redraw = true;
+      break;
+    case KeyAction::pause:
       if (!repeat) {
         viewer_set_paused(!viewer_paused());
         retrace_clock_wake();
       }
       break;
-    case SDLK_LEFT:
-    case SDLK_PAGEUP:
+    case KeyAction::previous_scene:
       if (!repeat) jump(-1);
       break;
-    case SDLK_RIGHT:
-    case SDLK_PAGEDOWN:
+    case KeyAction::next_scene:
       if (!repeat) jump(1);
       break;
-    case SDLK_HOME:
+    case KeyAction::beginning:
       if (!repeat) jump(0);
       break;
-    case SDLK_UP:
-    case SDLK_PLUS:
-    case SDLK_KP_PLUS: change_volume(10); break;
-    case SDLK_EQUALS:
-      if (!shift) return false;
-      change_volume(10);
-      break;
-    case SDLK_DOWN:
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS: change_volume(-10); break;
-    case SDLK_m:
+    case KeyAction::volume_up: change_volume(10); break;
+    case KeyAction::volume_down: change_volume(-10); break;
+    case KeyAction::mute:
       if (!repeat) {
         viewer_set_muted(!viewer_muted());
         hud_show_volume();
       }
       break;
-    default: return false;
+    case KeyAction::picture_earlier: change_av_offset_ms(-AV_OFFSET_STEP_MS); break;
+    case KeyAction::picture_later: change_av_offset_ms(AV_OFFSET_STEP_MS); break;
   }
-  swallow_text = code == SDLK_SPACE || code == SDLK_PLUS || code == SDLK_KP_PLUS || code == SDLK_EQUALS ||
-                 code == SDLK_MINUS || code == SDLK_KP_MINUS || code == SDLK_m;
   return true;
 }
 
-void handle_key(const SDL_KeyboardEvent& key) {
-  const SDL_Keycode code = key.keysym.sym;
-  const uint16_t mod = key.keysym.mod;
+void handle_key(const SDL_KeyboardEvent& event) {
+  const SDL_Keycode code = event.keysym.sym;
+  const uint16_t mod = event.keysym.mod;
   swallow_text = false;
   // The window's own keys are not passed on.
-  if (handle_viewer_key(code, mod, key.repeat)) return;
-  // Paused, no sync command reads the queue: Esc ends the run at once, as closing the window does.
-  if (code == SDLK_ESCAPE && viewer_paused()) {
-    close_requested.store(true);
-    return;
-  }
-  if (code == SDLK_F1) {
-    if (!key.repeat) hud_visible = !hud_visible;
-    redraw = true;
-    return;
-  }
-  if (code == SDLK_F11 || ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && (mod & KMOD_ALT))) {
-    if (!key.repeat) toggle_fullscreen();
-    return;
-  }
-  if (code == SDLK_F12) {
-    if (!key.repeat) save_screenshot();
-    return;
-  }
-  if (code == SDLK_c && (mod & KMOD_CTRL)) {
-    close_requested.store(true);
+  Key key{};
+  bool typed = false;
+  if (window_key(code, mod, key, typed) && do_key_action(key_action(key), event.repeat)) {
+    swallow_text = typed;
     return;
   }
   int codes[2];
@@ -229,13 +257,13 @@ void handle_key(const SDL_KeyboardEvent& key) {
   for (int i = 0; i < n; ++i) push_key(codes[i]);
 }
 
-// [ and ] step the picture offset; they come as text (on many layouts only with AltGr), so they
-// are taken out of the text before it reaches the key queue.
+// [ and ] come as text (on many layouts only with AltGr), so they are taken out of the text
+// before it reaches the key queue.
 std::string offset_keys_taken(const char* text) {
   std::string rest;
   for (const char* p = text; *p; ++p) {
-    if (*p == '[') change_av_offset_ms(-AV_OFFSET_STEP_MS);
-    else if (*p == ']') change_av_offset_ms(AV_OFFSET_STEP_MS);
+    if (*p == '[') do_key_action(key_action(Key::bracket_left), false);
+    else if (*p == ']') do_key_action(key_action(Key::bracket_right), false);
     else rest += *p;
   }
   return rest;
