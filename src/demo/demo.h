@@ -1,6 +1,10 @@
 #pragma once
 
 void init_demo();
+// The beginning of every run (the program's start, a jump, a scene test's set-up): each layer's
+// record of the run's state made fresh, the buffers an earlier run held released, no scene
+// running. Only while no sync command can run; the buffers are then allocated and loaded.
+void begin_run();
 // abort 1: clean up and end with status 255, printing nothing; 2 (the --end point): clean up
 // and end with status 0, printing nothing; otherwise clean up, print the farewell and return.
 void shutdown_demo(int abort);
