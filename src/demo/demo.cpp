@@ -58,15 +58,6 @@ void play_scenes() {
   flow_restartable.store(false);
 }
 
-// The buffers allocated and loaded into a fresh run's records.
-void load_run() {
-  allocate_buffers();
-  init_objects();
-  init_zoom_tables();
-  load_pictures();
-  reverse_palette();
-}
-
 // The flow starts over as the program does: the music from its beginning (the module and the
 // output device stay), the run's records fresh and loaded again, the keys and the virtual clock
 // of the run before gone; then it is fast-forwarded to the scene.
@@ -113,6 +104,14 @@ void begin_run() {
   vga_fresh();
   demo_state_fresh();
   current_scene.store(0, std::memory_order_relaxed);
+}
+
+void load_run() {
+  allocate_buffers();
+  init_objects();
+  init_zoom_tables();
+  load_pictures();
+  reverse_palette();
 }
 
 void shutdown_demo(int abort) {
