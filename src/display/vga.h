@@ -17,7 +17,12 @@ struct VgaState {
   // trace line that names the colour table (L, P, B) is written while dac_mutex is held, so the
   // lines stand in the order of the table's changes.
   uint8_t colour_table[PALETTE_BYTES];
-  // The number of the last retrace wait_vertical_retrace returned at (the T line's), from 1.
+  // The number of the last retrace wait_vertical_retrace returned at (the T line's), from 1:
+  // the virtual clock's retrace in headless runs and fast-forwards, one more per wait in real
+  // time. It belongs to the run (0 again after a jump). The real-time clock keeps two counts of
+  // its own that mean something else: its waits over the whole process (never reset, for the
+  // frame rate and the lateness figures) and the retrace a wait woke at by the clock's epoch
+  // (retraces the flow was too late for counted too; the scan-out's frame key).
   // Written by the flow only; other threads (a test's driver) may read it.
   std::atomic<int64_t> last_retrace{0};
 };

@@ -1,5 +1,5 @@
 // A run begins from one state however it begins: the program's start, a jump in the window and
-// a scene test's set-up all go through begin_run and load_run, and every member of every
+// a scene test's set-up all go through begin_run (the first two then through load_run), and every
 // record of the run's state is then what a freshly started program holds.
 #include <gtest/gtest.h>
 #include <unistd.h>
