@@ -18,7 +18,8 @@
 #include "render3d/object3d.h"
 #include "scenes/stage.h"
 
-DemoState demo_state;
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit DemoState demo_state;
 
 void demo_state_fresh() { demo_state = DemoState{}; }
 

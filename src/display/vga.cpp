@@ -13,7 +13,8 @@
 #include "display/vclock.h"
 #include "display/viewer.h"
 
-VgaState vga;
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit VgaState vga;
 std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 

@@ -10,13 +10,13 @@
 // The VGA model's part of the run's state, as at power-on when fresh (value-initialised).
 struct VgaState {
   // Display memory of mode 13h: written by present_frame and copy_picture_to_screen only.
-  uint8_t screen[FRAME_BYTES];
+  uint8_t screen[FRAME_BYTES]{};
   // The colour table, 256 x (r, g, b), 6 bits each. Every access goes through the functions
   // below, which hold dac_mutex; a caller whose access sequence must stay whole (a read-modify-
   // write, a whole brightening step) holds dac_mutex around it (the mutex is recursive). Every
   // trace line that names the colour table (L, P, B) is written while dac_mutex is held, so the
   // lines stand in the order of the table's changes.
-  uint8_t colour_table[PALETTE_BYTES];
+  uint8_t colour_table[PALETTE_BYTES]{};
   // The number of the last retrace wait_vertical_retrace returned at (the T line's), from 1:
   // the virtual clock's retrace in headless runs and fast-forwards, one more per wait in real
   // time. It belongs to the run (0 again after a jump). The real-time clock keeps two counts of

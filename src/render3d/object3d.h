@@ -47,7 +47,7 @@ struct Object3D {
 // The render layer's part of the run's state: the four objects, their meshes, buffers and
 // parameters (draw_enabled, env_mapping, distance). A fresh record is a value-initialised one.
 struct Scene3D {
-  Object3D objects[4];
+  Object3D objects[4]{};
 };
 extern Scene3D scene3d;
 // Releases the objects' buffers and re-constructs the record in place (the same address, so

@@ -7,7 +7,8 @@
 #include "display/vga.h"
 #include "render3d/object3d.h"
 
-Scene3D scene3d;
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit Scene3D scene3d;
 float cos_table[360];
 float sin_table[360];
 

@@ -13,7 +13,8 @@
 #include "player/player.h"
 #include "scenes/play_range.h"
 
-Stage stage;
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit Stage stage;
 
 constexpr StageBuffer stage_buffers[STAGE_BUFFERS] = {
     {"f1.pcx", &stage.pic_f1, FRAME_BYTES},
