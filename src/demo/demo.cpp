@@ -39,7 +39,7 @@ void sync_handler(int command, int, int) { sync_callback(command); }
 void abort_demo() { shutdown_demo(Shutdown::aborted); }
 
 void reverse_palette() {
-  for (int i = 0; i < 256; ++i) std::memcpy(palette_reversed + 3 * i, palette_main + 3 * (255 - i), 3);
+  for (int i = 0; i < 256; ++i) std::memcpy(stage.palette_reversed + 3 * i, stage.palette_main + 3 * (255 - i), 3);
 }
 
 // Play, the handler, graphics mode and the 21 scenes; a jump asked for in the window unwinds
@@ -64,29 +64,15 @@ void play_scenes() {
 }
 
 // The flow starts over as the program does: the music from its beginning (the module and the
-// output device stay), every buffer zero-filled and loaded again, the random generator at 1,
-// every scene and object variable at its start value; then it is fast-forwarded to the scene.
+// output device stay), the run's records fresh and loaded again, the keys and the virtual clock
+// of the run before gone; then it is fast-forwarded to the scene.
 void restart_demo(int scene) {
   flow_restartable.store(false);
   player_stop();
-  free_objects();
-  free_buffers();
-  sync_random_reset();
-  reset_scene_state();
-  quit_request.store(QUIT_NONE);
-  sync_flag_1.store(0);
-  sync_flag_2.store(0);
-  music_position = 0;
-  music_row = 0;
-  current_scene.store(0, std::memory_order_relaxed);
+  begin_run();
   keyboard_clear();
-  vga_reset();
   vclock_rewind();
-  allocate_buffers();
-  init_objects();
-  init_zoom_tables();
-  load_pictures();
-  reverse_palette();
+  load_run();
   play_start = scene_start_point(scene);
   {
     // Where the run starts over and the point it fast-forwards to (0 0: none). Written before
@@ -105,14 +91,27 @@ void restart_demo(int scene) {
 
 void init_demo() {
   // The words the sync commands write and the flow reads.
-  shared_word_register(WORD_DISTANCE, &objects[1].distance);
-  shared_word_register(WORD_FLAG_1, &sync_flag_1);
-  shared_word_register(WORD_FLAG_2, &sync_flag_2);
-  shared_word_register(WORD_QUIT, &quit_request);
+  shared_word_register(WORD_DISTANCE, &scene3d.objects[1].distance);
+  shared_word_register(WORD_FLAG_1, &stage.sync_flag_1);
+  shared_word_register(WORD_FLAG_2, &stage.sync_flag_2);
+  shared_word_register(WORD_QUIT, &stage.quit_request);
   start_sound();
   console_print("\ntalo, jossa on seitsem\x84n kerrosta.");
   load_music("vastsong.xm");
   read_archive_header();
+  begin_run();
+  load_run();
+}
+
+void begin_run() {
+  scene3d_fresh();
+  stage_fresh();
+  vga_fresh();
+  demo_state_fresh();
+  current_scene.store(0, std::memory_order_relaxed);
+}
+
+void load_run() {
   allocate_buffers();
   init_objects();
   init_zoom_tables();

@@ -19,16 +19,16 @@
 #include "render3d/object3d.h"
 #include "scenes/stage.h"
 
-namespace {
-uint32_t random_state = 1;
-}
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit DemoState demo_state;
+
+void demo_state_fresh() { demo_state = DemoState{}; }
 
 int32_t sync_random() {
-  random_state = random_state * 1103515245u + 12345u;
-  return int32_t((random_state >> 16) % 32768);
+  uint32_t& state = demo_state.random_state;
+  state = state * 1103515245u + 12345u;
+  return int32_t((state >> 16) % 32768);
 }
-
-void sync_random_reset() { random_state = 1; }
 
 void start_sound() {
   // The last scene ends at this row: a song that ends or loops before it ends the run.
@@ -67,13 +67,13 @@ void sync_callback(int command) {
   trace_line("C %d", command);
   hud_set_sync(command);
   switch (command) {
-    case 1: set_palette(palette_main); break;
-    case 2: set_palette(palette_reversed); break;
-    case 3: objects[1].distance.store(300 + sync_random() % 600, std::memory_order_relaxed); break;
-    case 4: sync_flag_1.store(1, std::memory_order_relaxed); break;
-    case 5: sync_flag_1.store(0, std::memory_order_relaxed); break;
-    case 6: sync_flag_2.store(1, std::memory_order_relaxed); break;
-    case 7: sync_flag_2.store(0, std::memory_order_relaxed); break;
+    case 1: set_palette(stage.palette_main); break;
+    case 2: set_palette(stage.palette_reversed); break;
+    case 3: scene3d.objects[1].distance.store(300 + sync_random() % 600, std::memory_order_relaxed); break;
+    case 4: stage.sync_flag_1.store(1, std::memory_order_relaxed); break;
+    case 5: stage.sync_flag_1.store(0, std::memory_order_relaxed); break;
+    case 6: stage.sync_flag_2.store(1, std::memory_order_relaxed); break;
+    case 7: stage.sync_flag_2.store(0, std::memory_order_relaxed); break;
     default: break;
   }
   // A window's fast-forward (a jump) leaves the keys waiting until it has landed: it writes no
@@ -82,6 +82,6 @@ void sync_callback(int command) {
   if (!key_pressed()) return;
   const int code = read_key();
   trace_line("K %d", code);
-  if (code == KEY_ESCAPE) quit_request.store(QUIT_ESCAPE, std::memory_order_relaxed);
-  else if (code == KEY_ONE) quit_request.store(QUIT_JUMP, std::memory_order_relaxed);
+  if (code == KEY_ESCAPE) stage.quit_request.store(QUIT_ESCAPE, std::memory_order_relaxed);
+  else if (code == KEY_ONE) stage.quit_request.store(QUIT_JUMP, std::memory_order_relaxed);
 }

@@ -13,6 +13,12 @@ void play_music();
 void stop_music();
 void sync_callback(int command);         // trace C cmd, K code
 
-// The handler's pseudo-random generator (state starts at 1, never reseeded).
+// The demo layer's part of the run's state: the handler's pseudo-random generator (state starts
+// at 1, never reseeded within a run).
+struct DemoState {
+  uint32_t random_state = 1;
+};
+extern DemoState demo_state;
+void demo_state_fresh();   // a default-constructed record (the beginning of a run)
+
 int32_t sync_random();
-void sync_random_reset();   // back to 1 (a restart of the flow)

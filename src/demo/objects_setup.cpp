@@ -27,13 +27,13 @@ constexpr ObjectSetUp object_set_up[4] = {
 void init_objects() {
   allocate_object_buffers();
   build_trig_tables();
-  for (int i = 0; i < 4; ++i) load_r3d_object(object_set_up[i].mesh, objects[i]);
+  for (int i = 0; i < 4; ++i) load_r3d_object(object_set_up[i].mesh, scene3d.objects[i]);
   for (int i = 0; i < 4; ++i)
-    load_picture(object_set_up[i].texture, objects[i].texture, objects[i].texture_palette,
+    load_picture(object_set_up[i].texture, scene3d.objects[i].texture, scene3d.objects[i].texture_palette,
                  int32_t(TEXTURE_BYTES));
   for (int i = 0; i < 4; ++i) {
-    objects[i].draw_enabled = 1;
-    objects[i].env_mapping = 1;
-    objects[i].distance = object_set_up[i].distance;
+    scene3d.objects[i].draw_enabled = 1;
+    scene3d.objects[i].env_mapping = 1;
+    scene3d.objects[i].distance = object_set_up[i].distance;
   }
 }

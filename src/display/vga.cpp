@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "display/flow_sync.h"
 #include "display/program_end.h"
@@ -12,18 +13,13 @@
 #include "display/vclock.h"
 #include "display/viewer.h"
 
-uint8_t screen[FRAME_BYTES];
-uint8_t colour_table[PALETTE_BYTES];
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit VgaState vga;
 std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 
 void (*realtime_wait_retrace)() = nullptr;
 void (*scanout_capture)() = nullptr;
-
-namespace {
-// Written by the flow only; other threads (a test's driver) may read it.
-std::atomic<int64_t> last_retrace{0};
-}  // namespace
 
 void set_graphics_mode() {
   FlowEvent event;
@@ -38,13 +34,13 @@ void set_text_mode() {
 void set_palette(const uint8_t* palette) {
   FlowEvent event;
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-  std::memcpy(colour_table, palette, PALETTE_BYTES);
-  trace_line("L %08x", crc32_of(colour_table, PALETTE_BYTES));
+  std::memcpy(vga.colour_table, palette, PALETTE_BYTES);
+  trace_line("L %08x", crc32_of(vga.colour_table, PALETTE_BYTES));
 }
 
 void read_dac_entry(int index, uint8_t& red, uint8_t& green, uint8_t& blue) {
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-  const uint8_t* e = colour_table + 3 * (index & 255);
+  const uint8_t* e = vga.colour_table + 3 * (index & 255);
   red = e[0];
   green = e[1];
   blue = e[2];
@@ -52,7 +48,7 @@ void read_dac_entry(int index, uint8_t& red, uint8_t& green, uint8_t& blue) {
 
 void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue) {
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-  uint8_t* e = colour_table + 3 * (index & 255);
+  uint8_t* e = vga.colour_table + 3 * (index & 255);
   e[0] = red & 63;
   e[1] = green & 63;
   e[2] = blue & 63;
@@ -62,28 +58,25 @@ void wait_vertical_retrace() {
   viewer_checkpoint();
   if (realtime_wait_retrace && !fast_forward_active()) {
     realtime_wait_retrace();
-    ++last_retrace;
+    ++vga.last_retrace;
     if (scanout_capture) scanout_capture();
   } else {
     // The next retrace strictly after now, so a call made during a retrace waits a whole period.
     const int64_t next = (vclock_now() / QUANTA_PER_RETRACE + 1) * QUANTA_PER_RETRACE;
     vclock_advance(next);
-    last_retrace = next / QUANTA_PER_RETRACE;
+    vga.last_retrace = next / QUANTA_PER_RETRACE;
   }
   FlowEvent event;
-  trace_line("T %lld", static_cast<long long>(last_retrace.load()));
+  trace_line("T %lld", static_cast<long long>(vga.last_retrace.load()));
 }
 
-int64_t retrace_number() { return last_retrace.load(); }
+int64_t retrace_number() { return vga.last_retrace.load(); }
 
-void vga_reset() {
-  {
-    std::lock_guard<std::mutex> lock(screen_mutex);
-    std::memset(screen, 0, FRAME_BYTES);
-  }
-  std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-  std::memset(colour_table, 0, PALETTE_BYTES);
-  last_retrace = 0;
+void vga_fresh() {
+  std::lock_guard<std::mutex> screen_lock(screen_mutex);
+  std::lock_guard<std::recursive_mutex> dac_lock(dac_mutex);
+  std::destroy_at(&vga);
+  std::construct_at(&vga);
 }
 
 void present_frame(const uint8_t* frame) {
@@ -91,7 +84,7 @@ void present_frame(const uint8_t* frame) {
   wait_vertical_retrace();
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
-    std::memcpy(screen, frame, FRAME_BYTES);
+    std::memcpy(vga.screen, frame, FRAME_BYTES);
   }
   // The frame's CRC is taken outside the lock; the colour table is copied and the P line written
   // inside it, so no upload from the sync context can come between the table the line names
@@ -103,7 +96,7 @@ void present_frame(const uint8_t* frame) {
   {
     FlowEvent event;
     std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-    std::memcpy(table, colour_table, PALETTE_BYTES);
+    std::memcpy(table, vga.colour_table, PALETTE_BYTES);
     if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
   }
   if (!dump_frame(frame, table)) {
@@ -116,7 +109,7 @@ void present_frame(const uint8_t* frame) {
 void copy_picture_to_screen(const uint8_t* picture) {
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
-    std::memcpy(screen, picture, FRAME_BYTES);
+    std::memcpy(vga.screen, picture, FRAME_BYTES);
   }
   if (scanout_capture) scanout_capture();
   if (!trace_active()) return;
@@ -127,8 +120,8 @@ void copy_picture_to_screen(const uint8_t* picture) {
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
-    std::memcpy(screen_out, screen, FRAME_BYTES);
+    std::memcpy(screen_out, vga.screen, FRAME_BYTES);
   }
   std::lock_guard<std::recursive_mutex> lock(dac_mutex);
-  std::memcpy(colour_table_out, colour_table, PALETTE_BYTES);
+  std::memcpy(colour_table_out, vga.colour_table, PALETTE_BYTES);
 }

@@ -70,8 +70,8 @@ void web_status_yield() {
 }
 
 extern "C" {
-EMSCRIPTEN_KEEPALIVE uint8_t* web_screen() { return screen; }
-EMSCRIPTEN_KEEPALIVE uint8_t* web_colour_table() { return colour_table; }
+EMSCRIPTEN_KEEPALIVE uint8_t* web_screen() { return vga.screen; }
+EMSCRIPTEN_KEEPALIVE uint8_t* web_colour_table() { return vga.colour_table; }
 EMSCRIPTEN_KEEPALIVE void web_push_key(int code) { push_key(code); }
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
   const double now = emscripten_get_now();

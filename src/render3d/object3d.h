@@ -44,8 +44,17 @@ struct Object3D {
   int32_t draw_enabled;
 };
 
-// Static storage, zero-filled from program start.
-extern Object3D objects[4];
+// The render layer's part of the run's state: the four objects, their meshes, buffers and
+// parameters (draw_enabled, env_mapping, distance). A fresh record is a value-initialised one.
+struct Scene3D {
+  Object3D objects[4]{};
+};
+extern Scene3D scene3d;
+// Releases the objects' buffers and re-constructs the record in place (the same address, so
+// objects[1].distance stays registered with flow_sync). Only while no sync command can run.
+void scene3d_fresh();
+
+// Built once; the same in every run.
 extern float cos_table[360];
 extern float sin_table[360];
 

@@ -1,12 +1,14 @@
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 #include "display/console.h"
 #include "display/program_end.h"
 #include "display/vga.h"
 #include "render3d/object3d.h"
 
-Object3D objects[4];
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit Scene3D scene3d;
 float cos_table[360];
 float sin_table[360];
 
@@ -35,7 +37,7 @@ void build_trig_tables() {
 }
 
 void allocate_object_buffers() {
-  for (Object3D& object : objects) {
+  for (Object3D& object : scene3d.objects) {
     object.render_target = allocate_zeroed(FRAME_BYTES);
     object.texture = allocate_zeroed(TEXTURE_BYTES);
     object.texture_palette = allocate_zeroed(PALETTE_BYTES);
@@ -43,7 +45,7 @@ void allocate_object_buffers() {
 }
 
 void free_objects() {
-  for (Object3D& object : objects) {
+  for (Object3D& object : scene3d.objects) {
     std::free(object.render_target);
     std::free(object.texture);
     std::free(object.texture_palette);
@@ -51,4 +53,10 @@ void free_objects() {
     object.texture = nullptr;
     object.texture_palette = nullptr;
   }
+}
+
+void scene3d_fresh() {
+  free_objects();
+  std::destroy_at(&scene3d);
+  std::construct_at(&scene3d);
 }

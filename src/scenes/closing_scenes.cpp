@@ -13,6 +13,9 @@
 
 namespace {
 
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 constexpr int32_t NEAREST_DISTANCE = 3000;
 constexpr int32_t FULL_TILT = 90;
 
@@ -36,33 +39,33 @@ struct ClosingScene {
 // The compositions onto blur_frame, the object's render target as `target`.
 // Scene 16: pic_6th covers the object.
 void object_under_6th(const uint8_t* target) {
-  overlay_frame(blur_frame, pic_4acidr);
-  overlay_frame(blur_frame, pic_ostava2);
-  overlay_frame(blur_frame, target);
-  overlay_frame(blur_frame, pic_6th);
+  overlay_frame(stage.blur_frame, stage.pic_4acidr);
+  overlay_frame(stage.blur_frame, stage.pic_ostava2);
+  overlay_frame(stage.blur_frame, target);
+  overlay_frame(stage.blur_frame, stage.pic_6th);
 }
 
 // Scene 17: the object covers pic_6th.
 void object_over_6th(const uint8_t* target) {
-  overlay_frame(blur_frame, pic_4acidr);
-  overlay_frame(blur_frame, pic_ostava2);
-  overlay_frame(blur_frame, pic_6th);
-  overlay_frame(blur_frame, target);
+  overlay_frame(stage.blur_frame, stage.pic_4acidr);
+  overlay_frame(stage.blur_frame, stage.pic_ostava2);
+  overlay_frame(stage.blur_frame, stage.pic_6th);
+  overlay_frame(stage.blur_frame, target);
 }
 
 // Scene 18: pic_one_step covers the object.
 void object_under_one_step(const uint8_t* target) {
-  overlay_frame(blur_frame, pic_4acidr);
-  overlay_frame(blur_frame, pic_ostava2);
-  overlay_frame(blur_frame, target);
-  overlay_frame(blur_frame, pic_one_step);
+  overlay_frame(stage.blur_frame, stage.pic_4acidr);
+  overlay_frame(stage.blur_frame, stage.pic_ostava2);
+  overlay_frame(stage.blur_frame, target);
+  overlay_frame(stage.blur_frame, stage.pic_one_step);
 }
 
 // Scenes 19 to 21: pic_one_step is added onto the object with saturation.
 void one_step_added(const uint8_t* target) {
-  overlay_frame(blur_frame, pic_ostava2);
-  overlay_frame(blur_frame, target);
-  add_frame_saturated(blur_frame, pic_one_step);
+  overlay_frame(stage.blur_frame, stage.pic_ostava2);
+  overlay_frame(stage.blur_frame, target);
+  add_frame_saturated(stage.blur_frame, stage.pic_one_step);
 }
 
 constexpr ClosingScene scene_16_frame{.turn = Turn::flat, .raise_tilt = false, .smear = Smear::none,
@@ -80,29 +83,29 @@ constexpr ClosingScene scene_21_frame{.turn = Turn::tumbling, .raise_tilt = true
 
 // Only the scenes write this object's distance.
 void approach() {
-  std::atomic<int32_t>& distance = objects[3].distance;
+  std::atomic<int32_t>& distance = scene3d.objects[3].distance;
   const int32_t now = distance.load(std::memory_order_relaxed);
   if (now > NEAREST_DISTANCE) distance.store(now - 100, std::memory_order_relaxed);
 }
 
 // The render comes first, so a frame shows the angles and the distance from before its changes.
 void closing_frame(const ClosingScene& scene) {
-  uint8_t* target = objects[3].render_target;
+  uint8_t* target = scene3d.objects[3].render_target;
   clear_frame(target);
   const int32_t angle_x = scene.turn == Turn::flat ? 0 : scene_state.tilt_angle;
   const int32_t angle_y = scene.turn == Turn::tumbling ? scene_state.spin_angle : 0;
-  render_object(objects[3], angle_x, angle_y, scene_state.spin_angle, 160, 100);
+  render_object(scene3d.objects[3], angle_x, angle_y, scene_state.spin_angle, 160, 100);
   advance_angle(scene_state.spin_angle, 9);
   if (scene.raise_tilt) scene_state.tilt_angle = std::min(scene_state.tilt_angle + 3, FULL_TILT);
   approach();
-  if (scene.smear == Smear::one_step_before) blur_vertical(pic_one_step);
+  if (scene.smear == Smear::one_step_before) blur_vertical(stage.pic_one_step);
   scene.compose(target);
-  if (scene.smear == Smear::sixth_after) blur_cross(pic_6th);
-  if (scene.smear == Smear::one_step_after) blur_vertical(pic_one_step);
-  redraw_floor_strip(blur_frame, scene.strip_limit);
+  if (scene.smear == Smear::sixth_after) blur_cross(stage.pic_6th);
+  if (scene.smear == Smear::one_step_after) blur_vertical(stage.pic_one_step);
+  redraw_floor_strip(stage.blur_frame, scene.strip_limit);
   // finish_frame, with the clear between the present and the music status.
-  present_frame(blur_frame);
-  if (scene.clear_after_present) clear_frame(blur_frame);
+  present_frame(stage.blur_frame);
+  if (scene.clear_after_present) clear_frame(stage.blur_frame);
   follow_music();
 }
 
@@ -110,38 +113,38 @@ void closing_frame(const ClosingScene& scene) {
 
 // Also run from the title when the key "1" is pressed there.
 void scene_16() {
-  clear_frame(blur_frame);
+  clear_frame(stage.blur_frame);
   update_music_status();
-  while (below(music_position, 16)) closing_frame(scene_16_frame);
+  while (below(stage.music_position, 16)) closing_frame(scene_16_frame);
 }
 
 void scene_17() {
   update_music_status();
-  while (below(music_position, 17)) closing_frame(scene_17_frame);
+  while (below(stage.music_position, 17)) closing_frame(scene_17_frame);
 }
 
 void scene_18() {
   scene_state.tilt_angle = 0;
   update_music_status();
-  while (below(music_position, 18)) closing_frame(scene_18_frame);
+  while (below(stage.music_position, 18)) closing_frame(scene_18_frame);
 }
 
 void scene_19() {
   update_music_status();
-  while (below(music_position, 19)) closing_frame(scene_19_frame);
+  while (below(stage.music_position, 19)) closing_frame(scene_19_frame);
 }
 
 void scene_20() {
   update_music_status();
-  while (below(music_position, 20)) closing_frame(scene_20_frame);
+  while (below(stage.music_position, 20)) closing_frame(scene_20_frame);
 }
 
 // After the last frame pic_varko goes straight to the display, and the scene busy-waits for
 // row 62 (LAST_SCENE_END_ROW: the demonstration's end), still answering Esc.
 void scene_21() {
   update_music_status();
-  set_palette(palette_main);
-  while (below(music_row, 42)) closing_frame(scene_21_frame);
-  copy_picture_to_screen(pic_varko);
-  while (below(music_row, LAST_SCENE_END_ROW)) follow_music();
+  set_palette(stage.palette_main);
+  while (below(stage.music_row, 42)) closing_frame(scene_21_frame);
+  copy_picture_to_screen(stage.pic_varko);
+  while (below(stage.music_row, LAST_SCENE_END_ROW)) follow_music();
 }

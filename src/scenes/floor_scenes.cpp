@@ -10,6 +10,9 @@
 
 namespace {
 
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 // The object's angle_x: 100 throughout, or object_tilt, which climbs.
 enum class Tilt { upright, climbing };
 // The floor strip: drawn whole, or sliding down up to row 27.
@@ -24,8 +27,8 @@ struct FloorScene {
 };
 
 void floor_frame(const FloorScene& scene) {
-  Object3D& object = objects[0];
-  blur_cross(blur_frame);
+  Object3D& object = scene3d.objects[0];
+  blur_cross(stage.blur_frame);
   clear_frame(object.render_target);
   render_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
                 scene_state.object_centre_y);
@@ -36,20 +39,20 @@ void floor_frame(const FloorScene& scene) {
     scene_state.object_tilt += 6;
     if (scene_state.object_tilt > 359) scene_state.object_tilt = 359;
   }
-  copy_frame(work_frame, blur_frame);
-  overlay_frame(work_frame, object.render_target);
-  overlay_frame(work_frame, pic_tausta);
-  add_frame_saturated(work_frame, scene.picture);
+  copy_frame(stage.work_frame, stage.blur_frame);
+  overlay_frame(stage.work_frame, object.render_target);
+  overlay_frame(stage.work_frame, stage.pic_tausta);
+  add_frame_saturated(stage.work_frame, scene.picture);
   blur_cross(scene.picture);
   if (scene.strip == Strip::sliding)
-    draw_floor_strip(work_frame, 27);
+    draw_floor_strip(stage.work_frame, 27);
   else
-    draw_floor_strip_full(work_frame);
-  finish_frame(work_frame);
+    draw_floor_strip_full(stage.work_frame);
+  finish_frame(stage.work_frame);
 }
 
 void enter_floor_scene() {
-  set_palette(palette_reversed);
+  set_palette(stage.palette_reversed);
   update_music_status();
 }
 
@@ -57,26 +60,26 @@ void enter_floor_scene() {
 
 void scene_02() {
   enter_floor_scene();
-  while (below(music_position, 2)) floor_frame({pic_vastela, Tilt::upright, 3, 150, Strip::whole});
+  while (below(stage.music_position, 2)) floor_frame({stage.pic_vastela, Tilt::upright, 3, 150, Strip::whole});
 }
 
 void scene_03() {
   enter_floor_scene();
-  while (below(music_row, 62)) floor_frame({pic_long_way, Tilt::upright, 6, 150, Strip::whole});
+  while (below(stage.music_row, 62)) floor_frame({stage.pic_long_way, Tilt::upright, 6, 150, Strip::whole});
   // The fade to white, back to back without retrace waits.
   for (;;) {
     update_music_status();
-    if (!below(music_position, 3)) break;
+    if (!below(stage.music_position, 3)) break;
     brighten_palette_step();
   }
 }
 
 void scene_04() {
   enter_floor_scene();
-  while (below(music_position, 4)) floor_frame({pic_2nd, Tilt::climbing, 3, 100, Strip::sliding});
+  while (below(stage.music_position, 4)) floor_frame({stage.pic_2nd, Tilt::climbing, 3, 100, Strip::sliding});
 }
 
 void scene_05() {
   enter_floor_scene();
-  while (below(music_position, 5)) floor_frame({pic_no_entry, Tilt::climbing, 3, 100, Strip::sliding});
+  while (below(stage.music_position, 5)) floor_frame({stage.pic_no_entry, Tilt::climbing, 3, 100, Strip::sliding});
 }

@@ -1,6 +1,7 @@
 #include "scenes/stage.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "data/pcx.h"
 #include "display/console.h"
@@ -12,78 +13,42 @@
 #include "player/player.h"
 #include "scenes/play_range.h"
 
-uint8_t* pic_f1;
-uint8_t* scratch_frame;
-uint8_t* palette_main;
-uint8_t* palette_reversed;
-uint8_t* blur_frame;
-uint8_t* pic_zoom_1;
-uint8_t* pic_zoom_2;
-uint8_t* pic_zoom_3;
-uint8_t* pic_title;
-uint8_t* pic_tausta;
-uint8_t* pic_kerrokst;
-uint8_t* work_frame;
-uint8_t* pic_vasttitl;
-uint8_t* pic_vastela;
-uint8_t* pic_long_way;
-uint8_t* pic_2nd;
-uint8_t* pic_no_entry;
-uint8_t* pic_minne;
-uint8_t* pic_neljas;
-uint8_t* pic_sanotaan;
-uint8_t* pic_6th;
-uint8_t* pic_one_step;
-uint8_t* pic_kirune;
-uint8_t* pic_dolpha;
-uint8_t* pic_brenta;
-uint8_t* pic_sakom;
-uint8_t* pic_greets;
-uint8_t* pic_varko;
-uint8_t* pic_ostava;
-uint8_t* pic_ostava2;
-uint8_t* pic_4acidr;
+// Constant-initialised: the program starts with a fresh record, before any code runs.
+constinit Stage stage;
 
 constexpr StageBuffer stage_buffers[STAGE_BUFFERS] = {
-    {"f1.pcx", &pic_f1, FRAME_BYTES},
-    {nullptr, &scratch_frame, FRAME_BYTES},
-    {nullptr, &palette_main, PALETTE_BYTES},
-    {nullptr, &palette_reversed, PALETTE_BYTES},
-    {nullptr, &blur_frame, FRAME_BYTES},
-    {"zoom_1.pcx", &pic_zoom_1, FRAME_BYTES},
-    {"zoom_2.pcx", &pic_zoom_2, FRAME_BYTES},
-    {"zoom_3.pcx", &pic_zoom_3, FRAME_BYTES},
-    {"title.pcx", &pic_title, TITLE_BYTES},
-    {"tausta.pcx", &pic_tausta, FRAME_BYTES},
-    {"kerrokst.pcx", &pic_kerrokst, STRIP_BYTES},
-    {nullptr, &work_frame, FRAME_BYTES},
-    {"vasttitl.pcx", &pic_vasttitl, FRAME_BYTES},
-    {"vastela.pcx", &pic_vastela, FRAME_BYTES},
-    {"long_way.pcx", &pic_long_way, FRAME_BYTES},
-    {"2nd.pcx", &pic_2nd, FRAME_BYTES},
-    {"no_entry.pcx", &pic_no_entry, FRAME_BYTES},
-    {"minne.pcx", &pic_minne, FRAME_BYTES},
-    {"neljas.pcx", &pic_neljas, FRAME_BYTES},
-    {"sanotaan.pcx", &pic_sanotaan, FRAME_BYTES},
-    {"6th.pcx", &pic_6th, FRAME_BYTES},
-    {"one_step.pcx", &pic_one_step, FRAME_BYTES},
-    {"kirune.pcx", &pic_kirune, FRAME_BYTES},
-    {"dolpha.pcx", &pic_dolpha, FRAME_BYTES},
-    {"brenta.pcx", &pic_brenta, FRAME_BYTES},
-    {"sakom.pcx", &pic_sakom, FRAME_BYTES},
-    {"greets.pcx", &pic_greets, FRAME_BYTES},
-    {"varko.pcx", &pic_varko, FRAME_BYTES},
-    {"ostava.pcx", &pic_ostava, FRAME_BYTES},
-    {"ostava2.pcx", &pic_ostava2, FRAME_BYTES},
-    {"4acidr.pcx", &pic_4acidr, FRAME_BYTES},
+    {"f1.pcx", &stage.pic_f1, FRAME_BYTES},
+    {nullptr, &stage.scratch_frame, FRAME_BYTES},
+    {nullptr, &stage.palette_main, PALETTE_BYTES},
+    {nullptr, &stage.palette_reversed, PALETTE_BYTES},
+    {nullptr, &stage.blur_frame, FRAME_BYTES},
+    {"zoom_1.pcx", &stage.pic_zoom_1, FRAME_BYTES},
+    {"zoom_2.pcx", &stage.pic_zoom_2, FRAME_BYTES},
+    {"zoom_3.pcx", &stage.pic_zoom_3, FRAME_BYTES},
+    {"title.pcx", &stage.pic_title, TITLE_BYTES},
+    {"tausta.pcx", &stage.pic_tausta, FRAME_BYTES},
+    {"kerrokst.pcx", &stage.pic_kerrokst, STRIP_BYTES},
+    {nullptr, &stage.work_frame, FRAME_BYTES},
+    {"vasttitl.pcx", &stage.pic_vasttitl, FRAME_BYTES},
+    {"vastela.pcx", &stage.pic_vastela, FRAME_BYTES},
+    {"long_way.pcx", &stage.pic_long_way, FRAME_BYTES},
+    {"2nd.pcx", &stage.pic_2nd, FRAME_BYTES},
+    {"no_entry.pcx", &stage.pic_no_entry, FRAME_BYTES},
+    {"minne.pcx", &stage.pic_minne, FRAME_BYTES},
+    {"neljas.pcx", &stage.pic_neljas, FRAME_BYTES},
+    {"sanotaan.pcx", &stage.pic_sanotaan, FRAME_BYTES},
+    {"6th.pcx", &stage.pic_6th, FRAME_BYTES},
+    {"one_step.pcx", &stage.pic_one_step, FRAME_BYTES},
+    {"kirune.pcx", &stage.pic_kirune, FRAME_BYTES},
+    {"dolpha.pcx", &stage.pic_dolpha, FRAME_BYTES},
+    {"brenta.pcx", &stage.pic_brenta, FRAME_BYTES},
+    {"sakom.pcx", &stage.pic_sakom, FRAME_BYTES},
+    {"greets.pcx", &stage.pic_greets, FRAME_BYTES},
+    {"varko.pcx", &stage.pic_varko, FRAME_BYTES},
+    {"ostava.pcx", &stage.pic_ostava, FRAME_BYTES},
+    {"ostava2.pcx", &stage.pic_ostava2, FRAME_BYTES},
+    {"4acidr.pcx", &stage.pic_4acidr, FRAME_BYTES},
 };
-
-std::atomic<int32_t> quit_request{QUIT_NONE};
-std::atomic<int32_t> sync_flag_1{0};
-std::atomic<int32_t> sync_flag_2{0};
-
-int32_t music_position = 0;
-int32_t music_row = 0;
 
 void (*abort_hook)() = nullptr;
 
@@ -91,19 +56,22 @@ namespace {
 
 // The rows of stage_buffers in two further orders, named by their buffers.
 constexpr uint8_t** load_order[] = {
-    &pic_vastela, &pic_long_way, &pic_2nd,    &pic_no_entry, &pic_minne,    &pic_neljas,  &pic_sanotaan,
-    &pic_6th,     &pic_one_step, &pic_kirune, &pic_dolpha,   &pic_brenta,   &pic_sakom,   &pic_greets,
-    &pic_vasttitl, &pic_varko,   &pic_ostava, &pic_ostava2,  &pic_4acidr,   &pic_f1,      &pic_title,
-    &pic_tausta,  &pic_kerrokst, &pic_zoom_1, &pic_zoom_2,   &pic_zoom_3,
+    &stage.pic_vastela, &stage.pic_long_way, &stage.pic_2nd, &stage.pic_no_entry, &stage.pic_minne,
+    &stage.pic_neljas, &stage.pic_sanotaan, &stage.pic_6th, &stage.pic_one_step, &stage.pic_kirune,
+    &stage.pic_dolpha, &stage.pic_brenta, &stage.pic_sakom, &stage.pic_greets, &stage.pic_vasttitl,
+    &stage.pic_varko, &stage.pic_ostava, &stage.pic_ostava2, &stage.pic_4acidr, &stage.pic_f1,
+    &stage.pic_title, &stage.pic_tausta, &stage.pic_kerrokst, &stage.pic_zoom_1, &stage.pic_zoom_2,
+    &stage.pic_zoom_3,
 };
 
 constexpr uint8_t** release_order[] = {
-    &palette_main, &pic_f1,       &scratch_frame, &blur_frame,   &pic_title,    &palette_reversed,
-    &pic_vastela,  &pic_long_way, &pic_2nd,       &pic_no_entry, &pic_minne,    &pic_neljas,
-    &pic_sanotaan, &pic_6th,      &pic_one_step,  &pic_kirune,   &pic_dolpha,   &pic_brenta,
-    &pic_sakom,    &pic_greets,   &pic_vasttitl,  &pic_varko,    &pic_ostava,   &pic_ostava2,
-    &pic_4acidr,   &pic_tausta,   &pic_kerrokst,  &work_frame,   &pic_zoom_1,   &pic_zoom_2,
-    &pic_zoom_3,
+    &stage.palette_main, &stage.pic_f1, &stage.scratch_frame, &stage.blur_frame, &stage.pic_title,
+    &stage.palette_reversed, &stage.pic_vastela, &stage.pic_long_way, &stage.pic_2nd, &stage.pic_no_entry,
+    &stage.pic_minne, &stage.pic_neljas, &stage.pic_sanotaan, &stage.pic_6th, &stage.pic_one_step,
+    &stage.pic_kirune, &stage.pic_dolpha, &stage.pic_brenta, &stage.pic_sakom, &stage.pic_greets,
+    &stage.pic_vasttitl, &stage.pic_varko, &stage.pic_ostava, &stage.pic_ostava2, &stage.pic_4acidr,
+    &stage.pic_tausta, &stage.pic_kerrokst, &stage.work_frame, &stage.pic_zoom_1, &stage.pic_zoom_2,
+    &stage.pic_zoom_3,
 };
 
 constexpr int row_of(uint8_t** pointer) {
@@ -142,10 +110,16 @@ void allocate_buffers() {
   }
 }
 
+void stage_fresh() {
+  free_buffers();
+  std::destroy_at(&stage);
+  std::construct_at(&stage);
+}
+
 void load_pictures() {
   for (uint8_t** pointer : load_order) {
     const StageBuffer& b = stage_buffers[row_of(pointer)];
-    load_picture(b.entry, *b.pointer, palette_main, b.bytes);
+    load_picture(b.entry, *b.pointer, stage.palette_main, b.bytes);
   }
 }
 
@@ -165,8 +139,8 @@ void update_music_status() {
     FlowEvent event;
     error = player_status(position, row);
     if (error == 0) {
-      music_position = position;
-      music_row = row;
+      stage.music_position = position;
+      stage.music_row = row;
       // The start point's own status line is the first line written; the end point's the last.
       follow_play_start(position, row);
       trace_line("S %d %d", position, row);

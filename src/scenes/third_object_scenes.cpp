@@ -11,6 +11,9 @@
 
 namespace {
 
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 // What sets one scene's frame apart from the others'.
 struct ThirdObjectScene {
   bool smear_greets;          // scene 15: pic_greets widens and fades frame by frame
@@ -25,39 +28,39 @@ constexpr ThirdObjectScene scene_15_frame{.smear_greets = true, .sanotaan_over =
 // The trail in scratch_frame and the composed blur_frame are never cleared: a pixel whose trail
 // has faded to 0 keeps what blur_frame had unless a picture or the object covers it.
 void third_object_frame(const ThirdObjectScene& scene) {
-  uint8_t* target = objects[2].render_target;
+  uint8_t* target = scene3d.objects[2].render_target;
   clear_frame(target);
-  render_object(objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  render_object(scene3d.objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
   advance_angle(scene_state.spin_angle, 3);
-  overlay_frame(scratch_frame, target);
-  if (scene.smear_greets) blur_horizontal(pic_greets);
-  blur_cross(scratch_frame);
-  overlay_frame(blur_frame, scratch_frame);
-  overlay_frame_half(blur_frame, pic_greets);
-  if (scene.sanotaan_over) overlay_frame(blur_frame, pic_sanotaan);
-  overlay_frame(blur_frame, pic_ostava);
-  overlay_frame(blur_frame, target);
-  redraw_floor_strip(blur_frame, 108);
-  const bool show_varko = scene.varko_while_flagged && flow_read(sync_flag_2) != 0;
-  finish_frame(show_varko ? pic_varko : blur_frame);
+  overlay_frame(stage.scratch_frame, target);
+  if (scene.smear_greets) blur_horizontal(stage.pic_greets);
+  blur_cross(stage.scratch_frame);
+  overlay_frame(stage.blur_frame, stage.scratch_frame);
+  overlay_frame_half(stage.blur_frame, stage.pic_greets);
+  if (scene.sanotaan_over) overlay_frame(stage.blur_frame, stage.pic_sanotaan);
+  overlay_frame(stage.blur_frame, stage.pic_ostava);
+  overlay_frame(stage.blur_frame, target);
+  redraw_floor_strip(stage.blur_frame, 108);
+  const bool show_varko = scene.varko_while_flagged && flow_read(stage.sync_flag_2) != 0;
+  finish_frame(show_varko ? stage.pic_varko : stage.blur_frame);
 }
 
 }  // namespace
 
 void scene_13() {
   update_music_status();
-  set_palette(palette_main);
-  while (below(music_position, 13)) third_object_frame(scene_13_frame);
+  set_palette(stage.palette_main);
+  while (below(stage.music_position, 13)) third_object_frame(scene_13_frame);
 }
 
 // pic_sanotaan starts in the trail buffer and dissolves there under the object.
 void scene_14() {
   update_music_status();
-  copy_frame(scratch_frame, pic_sanotaan);
-  while (below(music_position, 14)) third_object_frame(scene_14_frame);
+  copy_frame(stage.scratch_frame, stage.pic_sanotaan);
+  while (below(stage.music_position, 14)) third_object_frame(scene_14_frame);
 }
 
 void scene_15() {
   update_music_status();
-  while (below(music_position, 15)) third_object_frame(scene_15_frame);
+  while (below(stage.music_position, 15)) third_object_frame(scene_15_frame);
 }

@@ -14,6 +14,9 @@
 
 namespace {
 
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 constexpr int TITLE_TOP = 62;   // frame row of title row 0
 
 // The bounce: a spring without damping around a window height of 120.
@@ -42,7 +45,7 @@ struct Dive {
 void zoom_title_window() {
   if (scene_state.title_zoom_height >= 200.0) scene_state.title_zoom_height = 200.0;
   if (scene_state.title_zoom_width >= 320.0) scene_state.title_zoom_width = 320.0;
-  zoom_picture(pic_f1, scratch_frame, static_cast<int32_t>(scene_state.title_zoom_width),
+  zoom_picture(stage.pic_f1, stage.scratch_frame, static_cast<int32_t>(scene_state.title_zoom_width),
                static_cast<int32_t>(scene_state.title_zoom_height));
 }
 
@@ -61,11 +64,11 @@ void draw_dive(Dive& dive) {
   const int32_t width = static_cast<int32_t>(dive.width);
   const int32_t height = static_cast<int32_t>(dive.height);
   if (dive.stage == 0)
-    zoom_picture(pic_zoom_3, blur_frame, width, height);
+    zoom_picture(stage.pic_zoom_3, stage.blur_frame, width, height);
   else if (dive.stage == 1)
-    zoom_picture(pic_zoom_2, blur_frame, width, height);
+    zoom_picture(stage.pic_zoom_2, stage.blur_frame, width, height);
   else
-    copy_frame(blur_frame, pic_zoom_1);
+    copy_frame(stage.blur_frame, stage.pic_zoom_1);
 }
 
 void advance_dive(Dive& dive) {
@@ -76,7 +79,7 @@ void advance_dive(Dive& dive) {
 
 // One title row added onto one blur_frame row, saturating at 255.
 void add_title_row(int title_row, int frame_row) {
-  add_saturated(blur_frame + 320 * frame_row, pic_title + 320 * title_row, 320);
+  add_saturated(stage.blur_frame + 320 * frame_row, stage.pic_title + 320 * title_row, 320);
 }
 
 }  // namespace
@@ -86,12 +89,12 @@ void scene_01() {
   scene_state.title_zoom_height = 150.0;
   Bounce bounce;
   Dive dive;
-  clear_frame(scratch_frame);
-  set_palette(palette_main);
+  clear_frame(stage.scratch_frame);
+  set_palette(stage.palette_main);
   update_music_status();
 
   // Phase 1: the bouncing picture over the dive.
-  while (below(music_row, 32)) {
+  while (below(stage.music_row, 32)) {
     zoom_title_window();
     if (scene_state.title_zoom_height >= 120.0 || scene_state.title_zoom_width >= 320.0)
       bounce.speed_up();
@@ -99,14 +102,14 @@ void scene_01() {
       bounce.slow_down();
     shrink_title_window(bounce.speed);
     draw_dive(dive);
-    average_frames(blur_frame, scratch_frame, blur_frame);
+    average_frames(stage.blur_frame, stage.scratch_frame, stage.blur_frame);
     advance_dive(dive);
-    blur_cross(blur_frame);
-    blur_horizontal(blur_frame);
-    finish_frame(blur_frame);
+    blur_cross(stage.blur_frame);
+    blur_horizontal(stage.blur_frame);
+    finish_frame(stage.blur_frame);
     // The key "1": jump ahead and play scene 16 here, then carry on with this phase.
     int32_t jump = QUIT_JUMP;
-    if (flow_compare_exchange(quit_request, jump, QUIT_NONE)) {
+    if (flow_compare_exchange(stage.quit_request, jump, QUIT_NONE)) {
       set_music_position(15);
       current_scene.store(16, std::memory_order_relaxed);   // what is on screen now
       scene_16();
@@ -116,7 +119,7 @@ void scene_01() {
   update_music_status();
 
   // Phase 2: frame feedback, the title burnt in with its glow.
-  while (below(music_row, 62)) {
+  while (below(stage.music_row, 62)) {
     zoom_title_window();
     if (scene_state.title_zoom_height > 120.0)
       bounce.speed_up();
@@ -127,19 +130,19 @@ void scene_01() {
     else
       bounce.speed_up();
     shrink_title_window(bounce.speed);
-    average_frames(blur_frame, blur_frame, scratch_frame);
-    blur_cross(blur_frame);
-    blur_horizontal(blur_frame);
+    average_frames(stage.blur_frame, stage.blur_frame, stage.scratch_frame);
+    blur_cross(stage.blur_frame);
+    blur_horizontal(stage.blur_frame);
     add_title_row(0, TITLE_TOP);
-    glow_title(pic_title, blur_frame);
+    glow_title(stage.pic_title, stage.blur_frame);
     add_title_row(80, TITLE_TOP + 80);
-    finish_frame(blur_frame);
+    finish_frame(stage.blur_frame);
   }
 
   // Phase 3: the last frame fades to white, one step per retrace.
   for (;;) {
     update_music_status();
-    if (!below(music_position, 1)) break;
+    if (!below(stage.music_position, 1)) break;
     wait_vertical_retrace();
     brighten_palette_step();
   }

@@ -1,4 +1,4 @@
-// The frame operations all scenes share, the scene-state variables and the end of a frame.
+// The frame operations all scenes share and the end of a frame.
 // Every operation is a plain pass over the buffer in index order; the per-pixel rules are
 // pixel-local, so the loops are free to run vectorised.
 #include "scenes/toolkit.h"
@@ -17,9 +17,11 @@
 #pragma GCC optimize("vect-cost-model=dynamic")
 #endif
 
-SceneState scene_state = SCENE_START;
-
 namespace {
+
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 constexpr int STRIP_WIDTH = 30;
 constexpr int STRIP_ROWS = 200;
 constexpr int STRIP_LEFT = 290;   // screen column of the strip's first column
@@ -48,7 +50,7 @@ void average_frames(uint8_t* dst, const uint8_t* a, const uint8_t* b) {
 
 void draw_floor_strip_full(uint8_t* dst) {
   for (int y = 0; y < STRIP_ROWS; ++y) {
-    const uint8_t* strip = pic_kerrokst + STRIP_WIDTH * y;
+    const uint8_t* strip = stage.pic_kerrokst + STRIP_WIDTH * y;
     uint8_t* out = dst + 320 * y + STRIP_LEFT;
     for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = strip[x] != STRIP_CLEAR ? strip[x] : out[x];
   }
@@ -56,14 +58,14 @@ void draw_floor_strip_full(uint8_t* dst) {
 
 void copy_strip_column(uint8_t* dst) {
   for (int y = 0; y < 200; ++y)
-    std::memcpy(dst + 320 * y + STRIP_LEFT, pic_tausta + 320 * y + STRIP_LEFT, STRIP_WIDTH);
+    std::memcpy(dst + 320 * y + STRIP_LEFT, stage.pic_tausta + 320 * y + STRIP_LEFT, STRIP_WIDTH);
 }
 
 // Strip row k lands on screen row floor_strip_row + k wherever pic_tausta's window (255) is.
 void draw_floor_strip(uint8_t* dst, int32_t limit) {
   for (int y = std::max(scene_state.floor_strip_row, 0), k = y - scene_state.floor_strip_row; y < 200; ++y, ++k) {
-    const uint8_t* window = pic_tausta + 320 * y + STRIP_LEFT;
-    const uint8_t* strip = pic_kerrokst + STRIP_WIDTH * k;
+    const uint8_t* window = stage.pic_tausta + 320 * y + STRIP_LEFT;
+    const uint8_t* strip = stage.pic_kerrokst + STRIP_WIDTH * k;
     uint8_t* out = dst + 320 * y + STRIP_LEFT;
     for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = window[x] == STRIP_CLEAR ? strip[x] : out[x];
   }
@@ -82,7 +84,7 @@ void redraw_floor_strip(uint8_t* dst, int32_t limit) {
 
 void follow_music() {
   update_music_status();
-  if (flow_read(quit_request) == QUIT_ESCAPE) abort_run();
+  if (flow_read(stage.quit_request) == QUIT_ESCAPE) abort_run();
 }
 
 void finish_frame(const uint8_t* frame) {

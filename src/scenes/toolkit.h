@@ -1,6 +1,8 @@
-// What all scenes share: the frame operations, the end of a frame and the scene-state variables.
+// What all scenes share: the frame operations and the end of a frame.
 #pragma once
 #include <cstdint>
+
+#include "scenes/stage.h"
 
 void clear_frame(uint8_t* dst);
 void copy_frame(uint8_t* dst, const uint8_t* src);
@@ -24,32 +26,3 @@ inline bool below(int32_t value, uint32_t threshold) { return static_cast<uint32
 void follow_music();
 // The end of every frame: present, then follow_music.
 void finish_frame(const uint8_t* frame);
-
-// The scene-state variables, which carry over from one scene to the next.
-struct SceneState {
-  int32_t floor_strip_row;     // the screen row of the floor strip's first row
-  int32_t object_angle;        // the first object's turn (scenes 2-5)
-  int32_t object_centre_y;     // the first object's height on the screen (scenes 2-5)
-  int32_t object_tilt;         // the first object's tilt (scenes 4-5)
-  int32_t spin_angle;          // the second to fourth objects' turn (scenes 6-9, 12-21)
-  int32_t tilt_angle;          // the fourth object's tilt (scenes 18-21)
-  double zoom_width, zoom_height;              // the feedback zoom's window (scenes 10-11)
-  double title_zoom_width, title_zoom_height;  // the title's zoom window (scene 1)
-};
-// The values at program start.
-inline constexpr SceneState SCENE_START{
-    .floor_strip_row = 0,
-    .object_angle = 0,
-    .object_centre_y = 250,
-    .object_tilt = 100,
-    .spin_angle = 0,
-    .tilt_angle = 0,
-    .zoom_width = 320.0,
-    .zoom_height = 200.0,
-    .title_zoom_width = 240.0,
-    .title_zoom_height = 150.0,
-};
-extern SceneState scene_state;
-
-// Brings every scene-state variable back to its start value (program start; tests).
-inline void reset_scene_state() { scene_state = SCENE_START; }

@@ -10,12 +10,15 @@
 
 namespace {
 
+// The scene-state variables of the run (a member of the stage record).
+SceneState& scene_state = stage.scene_state;
+
 constexpr int32_t FAR_DEPTH = 1500;
 
 // Render over the previous image, turn, recede. A depth the sync handler stores between the
 // read and the write wins over the receding step.
 void object_step() {
-  Object3D& object = objects[1];
+  Object3D& object = scene3d.objects[1];
   render_object(object, scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 160, 100);
   advance_angle(scene_state.spin_angle, 3);
   int32_t depth = flow_read(object.distance);
@@ -24,56 +27,56 @@ void object_step() {
 
 // Scenes 6 and 7: the trail is blurred first, then composed with the strip and pic_minne.
 void strip_trail_frame(Smearing minne) {
-  uint8_t* trail = objects[1].render_target;
+  uint8_t* trail = scene3d.objects[1].render_target;
   object_step();
   blur_cross(trail);
-  copy_frame(blur_frame, trail);
-  redraw_floor_strip(blur_frame, 54);
-  add_frame_saturated(blur_frame, pic_minne);
-  if (minne == Smearing::on) blur_horizontal(pic_minne);
-  finish_frame(blur_frame);
+  copy_frame(stage.blur_frame, trail);
+  redraw_floor_strip(stage.blur_frame, 54);
+  add_frame_saturated(stage.blur_frame, stage.pic_minne);
+  if (minne == Smearing::on) blur_horizontal(stage.pic_minne);
+  finish_frame(stage.blur_frame);
 }
 
 // Scenes 8 and 9: the trail is shown as rendered (alone or half with the title card while
 // sync_flag_1 is set) and blurred afterwards.
 void title_card_trail_frame(Smearing card) {
-  uint8_t* trail = objects[1].render_target;
+  uint8_t* trail = scene3d.objects[1].render_target;
   object_step();
-  if (flow_read(sync_flag_1) == 1) {
-    average_frames(blur_frame, trail, pic_vasttitl);
-    if (card == Smearing::on) blur_horizontal(pic_vasttitl);
+  if (flow_read(stage.sync_flag_1) == 1) {
+    average_frames(stage.blur_frame, trail, stage.pic_vasttitl);
+    if (card == Smearing::on) blur_horizontal(stage.pic_vasttitl);
   } else {
-    copy_frame(blur_frame, trail);
+    copy_frame(stage.blur_frame, trail);
   }
   blur_cross(trail);
-  finish_frame(blur_frame);
+  finish_frame(stage.blur_frame);
 }
 
 void enter_trail_scene() {
   update_music_status();
-  clear_frame(blur_frame);
+  clear_frame(stage.blur_frame);
 }
 
 }  // namespace
 
 void scene_06() {
   enter_trail_scene();
-  while (below(music_row, 32)) strip_trail_frame(Smearing::off);
+  while (below(stage.music_row, 32)) strip_trail_frame(Smearing::off);
   update_music_status();
-  while (below(music_position, 6)) strip_trail_frame(Smearing::on);
+  while (below(stage.music_position, 6)) strip_trail_frame(Smearing::on);
 }
 
 void scene_07() {
   enter_trail_scene();
-  while (below(music_position, 7)) strip_trail_frame(Smearing::on);
+  while (below(stage.music_position, 7)) strip_trail_frame(Smearing::on);
 }
 
 void scene_08() {
   enter_trail_scene();
-  while (below(music_position, 8)) title_card_trail_frame(Smearing::off);
+  while (below(stage.music_position, 8)) title_card_trail_frame(Smearing::off);
 }
 
 void scene_09() {
   enter_trail_scene();
-  while (below(music_position, 9)) title_card_trail_frame(Smearing::on);
+  while (below(stage.music_position, 9)) title_card_trail_frame(Smearing::on);
 }

@@ -45,7 +45,7 @@ TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
       {"moog.r3d", ENTRY_KIND_OBJECT, mesh(1)},
       {"texture.pcx", ENTRY_KIND_PICTURE, pcx(archive_builder::rle(texture), palette)},
   }));
-  for (Object3D& o : objects) o.distance = 0;
+  for (Object3D& o : scene3d.objects) o.distance = 0;
   const Outcome o = run_captured(init_objects);
   ASSERT_EQ(o.status, -1) << o.output;
   EXPECT_EQ(o.output, "");
@@ -53,7 +53,7 @@ TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
   const int32_t distances[4] = {600, 800, 400, 10000};
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
-    const Object3D& object = objects[i];
+    const Object3D& object = scene3d.objects[i];
     EXPECT_EQ(object.vertex_count, i + 1);
     EXPECT_EQ(object.vertices[0].model_x, 65536);
     EXPECT_EQ(object.distance, distances[i]);
@@ -67,11 +67,11 @@ TEST_F(ObjectSetUp, LoadsFourMeshesAndTheirOwnTextures) {
     EXPECT_EQ(object.texture_palette[767], i == 1 ? 50 : 10);
   }
   EXPECT_EQ(sin_table[90], 1.0f);
-  EXPECT_NE(objects[0].texture, objects[2].texture);
-  EXPECT_NE(objects[2].texture, objects[3].texture);
+  EXPECT_NE(scene3d.objects[0].texture, scene3d.objects[2].texture);
+  EXPECT_NE(scene3d.objects[2].texture, scene3d.objects[3].texture);
 
   free_objects();
-  for (const Object3D& object : objects) {
+  for (const Object3D& object : scene3d.objects) {
     EXPECT_EQ(object.render_target, nullptr);
     EXPECT_EQ(object.texture, nullptr);
     EXPECT_EQ(object.texture_palette, nullptr);

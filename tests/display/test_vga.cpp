@@ -44,7 +44,7 @@ TEST_F(HeadlessDisplay, ScreenReadsBackThePresentedFrame) {
   std::vector<uint8_t> frame(FRAME_BYTES);
   for (int i = 0; i < FRAME_BYTES; ++i) frame[i] = uint8_t(i * 7 + (i >> 8));
   present_frame(frame.data());
-  EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
+  EXPECT_EQ(std::memcmp(vga.screen, frame.data(), FRAME_BYTES), 0);
   EXPECT_EQ(vclock_now(), 64);
 }
 

@@ -49,7 +49,7 @@ class HeadlessPlayer : public ::testing::Test {
  protected:
   void SetUp() override {
     raised.clear();
-    quit_request = 0;
+    stage.quit_request = 0;
     while (key_pressed()) read_key();
   }
 };
@@ -111,15 +111,15 @@ TEST_F(HeadlessPlayer, KeyDueWhenARowStartsIsReadByItsCommand) {
   vclock_add_key('a', 130000000);
   player_set_sync_handler(to_sync_callback);
   for (int i = 0; i < 8; ++i) wait_vertical_retrace();
-  EXPECT_EQ(quit_request, 0);
+  EXPECT_EQ(stage.quit_request, 0);
   EXPECT_FALSE(key_pressed());
   wait_vertical_retrace();     // 0.128 s: row 1
-  EXPECT_EQ(quit_request, 1);
+  EXPECT_EQ(stage.quit_request, 1);
   for (int i = 0; i < 7; ++i) wait_vertical_retrace();
   EXPECT_TRUE(key_pressed());  // 'a' waits for the next command
   wait_vertical_retrace();     // 0.243 s: row 2
   EXPECT_FALSE(key_pressed());
-  EXPECT_EQ(quit_request, 1);
+  EXPECT_EQ(stage.quit_request, 1);
 }
 
 // The capture's progress bar follows the song: order position and row against its length.

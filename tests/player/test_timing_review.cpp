@@ -251,10 +251,10 @@ TEST_F(TimingReview, RowsOfOneAdvanceComeInTimeOrderBeforeItsLine) {
     main_palette[i] = uint8_t(i % 64);
     reversed_palette[i] = uint8_t(63 - i % 64);
   }
-  uint8_t* const saved_main = palette_main;
-  uint8_t* const saved_reversed = palette_reversed;
-  palette_main = main_palette;
-  palette_reversed = reversed_palette;
+  uint8_t* const saved_main = stage.palette_main;
+  uint8_t* const saved_reversed = stage.palette_reversed;
+  stage.palette_main = main_palette;
+  stage.palette_reversed = reversed_palette;
   ASSERT_TRUE(trace_open(trace.c_str()));
   {
     Session session(path, RATE);
@@ -265,8 +265,8 @@ TEST_F(TimingReview, RowsOfOneAdvanceComeInTimeOrderBeforeItsLine) {
     wait_vertical_retrace();   // t = 192, sample 1887.6: row 3 (1296), then row 0 again (1728)
   }
   trace_close();
-  palette_main = saved_main;
-  palette_reversed = saved_reversed;
+  stage.palette_main = saved_main;
+  stage.palette_reversed = saved_reversed;
   const std::string main_line = palette_line(main_palette), reversed_line = palette_line(reversed_palette);
   const std::vector<std::string> expected{"C 1",  main_line, "S 0 0", "C 20", "T 1",     "C 21",   "C 2",
                                           reversed_line, "T 2", "C 22",  "C 1",  main_line, "T 3"};

@@ -66,26 +66,26 @@ TEST_F(EarlyScenes, TitleWindowsOfTheFirstFramesAndTheBounceSpeed) {
   std::vector<Frame> zooms;
   double height_after_first = 0;
   fake_player::on_status([&](int call) {
-    if (call >= 2 && call <= 6) zooms.push_back(copy_of(scratch_frame));
-    if (call == 2) height_after_first = scene_state.title_zoom_height;
+    if (call >= 2 && call <= 6) zooms.push_back(copy_of(stage.scratch_frame));
+    if (call == 2) height_after_first = stage.scene_state.title_zoom_height;
   });
   scene_01();
   ASSERT_EQ(zooms.size(), 5u);
   for (int k = 0; k < 5; ++k) {
     Frame want(FRAME_BYTES);
-    zoom_picture(pic_f1, want.data(), expected[k][0], expected[k][1]);
+    zoom_picture(stage.pic_f1, want.data(), expected[k][0], expected[k][1]);
     EXPECT_EQ(zooms[k], want) << "frame " << k + 1;
   }
   EXPECT_EQ(150.0 - height_after_first, 1.5);   // bounce_speed after frame 1
 }
 
 TEST_F(EarlyScenes, TitleDiveThroughThreePictures) {
-  std::memset(pic_f1, 0, FRAME_BYTES);   // the bouncing picture adds nothing
+  std::memset(stage.pic_f1, 0, FRAME_BYTES);   // the bouncing picture adds nothing
   // Disjoint value ranges tell the pictures apart at the centre of the blurred frame.
   for (int i = 0; i < FRAME_BYTES; ++i) {
-    pic_zoom_3[i] = static_cast<uint8_t>(2 + (i * 7 + i / 320) % 58);
-    pic_zoom_2[i] = static_cast<uint8_t>(100 + (i * 5 + i / 320) % 58);
-    pic_zoom_1[i] = static_cast<uint8_t>(200 + (i * 3 + i / 320) % 54);
+    stage.pic_zoom_3[i] = static_cast<uint8_t>(2 + (i * 7 + i / 320) % 58);
+    stage.pic_zoom_2[i] = static_cast<uint8_t>(100 + (i * 5 + i / 320) % 58);
+    stage.pic_zoom_1[i] = static_cast<uint8_t>(200 + (i * 3 + i / 320) % 54);
   }
   then(0, 0, 41);
   then(0, 32);
@@ -100,19 +100,19 @@ TEST_F(EarlyScenes, TitleDiveThroughThreePictures) {
     const int stage = centre < 32 ? 0 : centre < 90 ? 1 : 2;
     EXPECT_EQ(stage, k < 23 ? 0 : k < 34 ? 1 : 2) << "frame " << k + 1 << " centre " << centre;
   }
-  EXPECT_EQ(frames[0], dive_frame(pic_zoom_3, 320, 200));
-  EXPECT_EQ(frames[22], dive_frame(pic_zoom_3, 163, 102));
-  EXPECT_EQ(frames[23], dive_frame(pic_zoom_2, 320, 200));
-  EXPECT_EQ(frames[34], dive_frame(pic_zoom_1, 0, 0));
-  EXPECT_EQ(frames[40], dive_frame(pic_zoom_1, 0, 0));
+  EXPECT_EQ(frames[0], dive_frame(stage.pic_zoom_3, 320, 200));
+  EXPECT_EQ(frames[22], dive_frame(stage.pic_zoom_3, 163, 102));
+  EXPECT_EQ(frames[23], dive_frame(stage.pic_zoom_2, 320, 200));
+  EXPECT_EQ(frames[34], dive_frame(stage.pic_zoom_1, 0, 0));
+  EXPECT_EQ(frames[40], dive_frame(stage.pic_zoom_1, 0, 0));
 }
 
 // Phase 2 on a black feedback frame: rows 62..142 show title rows 0..80 as they were before
 // the glow blurred rows 1..79.
 TEST_F(EarlyScenes, TitleRowsSitAtFrameRows62To142) {
-  std::memset(pic_f1, 0, FRAME_BYTES);
-  std::memset(blur_frame, 0, FRAME_BYTES);
-  const Frame title = copy_of(pic_title, TITLE_BYTES);
+  std::memset(stage.pic_f1, 0, FRAME_BYTES);
+  std::memset(stage.blur_frame, 0, FRAME_BYTES);
+  const Frame title = copy_of(stage.pic_title, TITLE_BYTES);
   then(0, 32, 2);   // entry: phase 1 over at once; between the phases
   then(0, 40);      // frame 1 of phase 2
   then(0, 62);
@@ -126,9 +126,9 @@ TEST_F(EarlyScenes, TitleRowsSitAtFrameRows62To142) {
     const uint8_t want = y >= 62 && y <= 142 ? title[i - 320 * 62] : 0;
     ASSERT_EQ(frames[0][i], want) << "pixel " << i % 320 << "," << y;
   }
-  EXPECT_EQ(std::memcmp(pic_title, title.data(), 320), 0);                   // row 0 kept
-  EXPECT_EQ(std::memcmp(pic_title + 320 * 80, title.data() + 320 * 80, 320), 0);  // row 80 kept
-  EXPECT_NE(std::memcmp(pic_title + 320, title.data() + 320, 320 * 79), 0);  // rows 1..79 blurred
+  EXPECT_EQ(std::memcmp(stage.pic_title, title.data(), 320), 0);                   // row 0 kept
+  EXPECT_EQ(std::memcmp(stage.pic_title + 320 * 80, title.data() + 320 * 80, 320), 0);  // row 80 kept
+  EXPECT_NE(std::memcmp(stage.pic_title + 320, title.data() + 320, 320 * 79), 0);  // rows 1..79 blurred
 }
 
 // The key "1" in phase 1: one jump to position 15, scene 16 runs, phase 1 goes on.
@@ -143,7 +143,7 @@ TEST_F(EarlyScenes, KeyOneJumpsToScene16AndComesBack) {
   then(17, 0);
   int request_after_jump = -1;
   fake_player::on_status([&](int call) {
-    if (call == 5) request_after_jump = quit_request;
+    if (call == 5) request_after_jump = stage.quit_request;
   });
   start_capture();
   scene_01();
@@ -151,7 +151,7 @@ TEST_F(EarlyScenes, KeyOneJumpsToScene16AndComesBack) {
   EXPECT_EQ(fake_player::jumps()[0].position, 15);
   EXPECT_EQ(fake_player::jumps()[0].after_status_calls, 3);
   EXPECT_EQ(request_after_jump, 0);
-  EXPECT_EQ(quit_request, 0);
+  EXPECT_EQ(stage.quit_request, 0);
   const auto trace = captured_trace();
   EXPECT_EQ(trace_lines_of(trace, 'J'), std::vector<std::string>{"J 15"});
   EXPECT_EQ(trace_lines_of(trace, 'P').size(), 4u);   // frames 1 to 4 of the title
@@ -166,7 +166,7 @@ TEST_F(EarlyScenes, KeyOneOutsidePhaseOneStaysPending) {
   then(1, 0);
   scene_01();
   EXPECT_TRUE(fake_player::jumps().empty());
-  EXPECT_EQ(quit_request, 2);
+  EXPECT_EQ(stage.quit_request, 2);
 }
 
 // The fades: scene 1 waits for a retrace before each step, scene 3 does not.
@@ -203,15 +203,15 @@ TEST_F(EarlyScenes, PhasesOverAtEntryPresentNothing) {
     const uint8_t* const* palette;   // uploaded at entry, or null
     uint8_t* const* cleared;         // cleared at entry, or null
   } cases[] = {
-      {"scene_01", scene_01, {1, 62}, &palette_main, &scratch_frame},
-      {"scene_02", scene_02, {2, 0}, &palette_reversed, nullptr},
-      {"scene_03", scene_03, {3, 62}, &palette_reversed, nullptr},
-      {"scene_04", scene_04, {4, 0}, &palette_reversed, nullptr},
-      {"scene_05", scene_05, {5, 0}, &palette_reversed, nullptr},
-      {"scene_06", scene_06, {6, 32}, nullptr, &blur_frame},
-      {"scene_07", scene_07, {7, 0}, nullptr, &blur_frame},
-      {"scene_08", scene_08, {8, 0}, nullptr, &blur_frame},
-      {"scene_09", scene_09, {9, 0}, nullptr, &blur_frame},
+      {"scene_01", scene_01, {1, 62}, &stage.palette_main, &stage.scratch_frame},
+      {"scene_02", scene_02, {2, 0}, &stage.palette_reversed, nullptr},
+      {"scene_03", scene_03, {3, 62}, &stage.palette_reversed, nullptr},
+      {"scene_04", scene_04, {4, 0}, &stage.palette_reversed, nullptr},
+      {"scene_05", scene_05, {5, 0}, &stage.palette_reversed, nullptr},
+      {"scene_06", scene_06, {6, 32}, nullptr, &stage.blur_frame},
+      {"scene_07", scene_07, {7, 0}, nullptr, &stage.blur_frame},
+      {"scene_08", scene_08, {8, 0}, nullptr, &stage.blur_frame},
+      {"scene_09", scene_09, {9, 0}, nullptr, &stage.blur_frame},
   };
   for (const auto& c : cases) {
     setup();
@@ -227,7 +227,7 @@ TEST_F(EarlyScenes, PhasesOverAtEntryPresentNothing) {
       char line[16];
       std::snprintf(line, sizeof line, "L %08x", crc32_of(*c.palette, PALETTE_BYTES));
       EXPECT_EQ(uploads, std::vector<std::string>{line}) << c.name;
-      EXPECT_EQ(std::memcmp(colour_table, *c.palette, PALETTE_BYTES), 0) << c.name;
+      EXPECT_EQ(std::memcmp(vga.colour_table, *c.palette, PALETTE_BYTES), 0) << c.name;
     } else {
       EXPECT_TRUE(uploads.empty()) << c.name;
     }
@@ -252,8 +252,8 @@ TEST_F(EarlyScenes, NegativeStatusEndsPhases) {
 TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
   std::vector<int32_t> centre, tilt;
   fake_player::on_status([&](int) {
-    centre.push_back(scene_state.object_centre_y);
-    tilt.push_back(scene_state.object_tilt);
+    centre.push_back(stage.scene_state.object_centre_y);
+    tilt.push_back(stage.scene_state.object_tilt);
   });
   then(1, 0, 61);   // scene 2: 60 frames
   then(2, 0);
@@ -266,8 +266,8 @@ TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
   centre.clear();
   tilt.clear();
   fake_player::on_status([&](int) {
-    centre.push_back(scene_state.object_centre_y);
-    tilt.push_back(scene_state.object_tilt);
+    centre.push_back(stage.scene_state.object_centre_y);
+    tilt.push_back(stage.scene_state.object_tilt);
   });
   then(3, 0, 51);   // scene 4: 50 frames
   then(4, 0);
@@ -276,7 +276,7 @@ TEST_F(EarlyScenes, CentreAndTiltOfTheFirstObject) {
     EXPECT_EQ(tilt[k], k < 44 ? 100 + 6 * int32_t(k) : 359) << "scene 4 frame " << k + 1;
     EXPECT_EQ(centre[k], k < 25 ? 150 - 2 * int32_t(k) : 100) << "scene 4 frame " << k + 1;
   }
-  EXPECT_EQ(scene_state.floor_strip_row, 27);
+  EXPECT_EQ(stage.scene_state.floor_strip_row, 27);
 }
 
 // One frame of the floor recipe, rebuilt from the pieces: the background blurred before it is
@@ -287,10 +287,10 @@ TEST_F(EarlyScenes, FloorSceneFirstFrame) {
     uint8_t* const* picture;
     int position;
     bool sliding;
-  } cases[] = {{scene_02, &pic_vastela, 1, false}, {scene_04, &pic_2nd, 3, true}};
+  } cases[] = {{scene_02, &stage.pic_vastela, 1, false}, {scene_04, &stage.pic_2nd, 3, true}};
   for (const auto& c : cases) {
     setup();
-    const Frame background = copy_of(blur_frame);
+    const Frame background = copy_of(stage.blur_frame);
     const Frame picture = copy_of(*c.picture);
     then(c.position, 0);        // entry
     then(c.position + 1, 32, 2);   // frame 1 ends the scene (both phases of scene 6)
@@ -300,11 +300,11 @@ TEST_F(EarlyScenes, FloorSceneFirstFrame) {
     ASSERT_EQ(frames.size(), 1u);
     Frame want = background;
     blur_cross(want.data());
-    EXPECT_EQ(copy_of(blur_frame), want);
-    overlay_frame(want.data(), objects[0].render_target);
-    overlay_frame(want.data(), pic_tausta);
+    EXPECT_EQ(copy_of(stage.blur_frame), want);
+    overlay_frame(want.data(), scene3d.objects[0].render_target);
+    overlay_frame(want.data(), stage.pic_tausta);
     add_frame_saturated(want.data(), picture.data());
-    scene_state.floor_strip_row = 0;
+    stage.scene_state.floor_strip_row = 0;
     if (c.sliding)
       draw_floor_strip(want.data(), 27);
     else
@@ -329,9 +329,9 @@ TEST_F(EarlyScenes, DepthOfTheSecondObject) {
   };
   for (const auto& c : cases) {
     setup();
-    objects[1].distance = c.start;
+    scene3d.objects[1].distance = c.start;
     std::vector<int32_t> seen;
-    fake_player::on_status([&](int) { seen.push_back(objects[1].distance); });
+    fake_player::on_status([&](int) { seen.push_back(scene3d.objects[1].distance); });
     then(5, 0, int(c.renders.size()) + 1);
     then(6, 32, 2);   // the end of phase A; phase B over at once
     scene_06();
@@ -342,7 +342,7 @@ TEST_F(EarlyScenes, DepthOfTheSecondObject) {
 
 TEST_F(EarlyScenes, CommandThreeThrowsTheObjectForward) {
   std::vector<int32_t> seen;
-  fake_player::on_status([&](int) { seen.push_back(objects[1].distance); });
+  fake_player::on_status([&](int) { seen.push_back(scene3d.objects[1].distance); });
   then(6, 0, 20);
   then(7, 0);
   fake_player::raise_at(17, 3);   // after frame 16, at depth 1500
@@ -368,19 +368,19 @@ TEST_F(EarlyScenes, TrailBlurOrder) {
   } cases[] = {{scene_06, 5, true}, {scene_07, 6, true}, {scene_08, 7, false}, {scene_09, 8, false}};
   for (const auto& c : cases) {
     setup();
-    objects[1].draw_enabled = 0;   // the trail image alone, whatever the renderer draws
-    fill_pattern(objects[1].render_target, FRAME_BYTES, 40);
-    const Frame trail = copy_of(objects[1].render_target);
+    scene3d.objects[1].draw_enabled = 0;   // the trail image alone, whatever the renderer draws
+    fill_pattern(scene3d.objects[1].render_target, FRAME_BYTES, 40);
+    const Frame trail = copy_of(scene3d.objects[1].render_target);
     Frame blurred = trail;
     blur_cross(blurred.data());
-    const Frame minne = copy_of(pic_minne);
+    const Frame minne = copy_of(stage.pic_minne);
     then(c.position, 0);        // entry
     then(c.position + 1, 32, 2);   // frame 1 ends the scene (both phases of scene 6)
     start_capture();
     c.scene();
     const auto frames = captured_frames();
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_EQ(copy_of(objects[1].render_target), blurred);
+    EXPECT_EQ(copy_of(scene3d.objects[1].render_target), blurred);
     for (int i = 0; i < FRAME_BYTES; ++i) {
       if (i % 320 >= 290) continue;   // the strip column
       const int want = c.blurred_before ? std::min(255, blurred[i] + minne[i]) : trail[i];
@@ -397,12 +397,12 @@ TEST_F(EarlyScenes, SmearedPictures) {
     return f;
   };
   {
-    const Frame minne = copy_of(pic_minne);
+    const Frame minne = copy_of(stage.pic_minne);
     then(5, 0, 3);    // entry, phase A frames 1 and 2
     then(5, 32, 4);   // frame 3 ends phase A; between the phases; phase B frames 1 and 2
     then(6, 0);       // phase B frame 3 ends the scene
     scene_06();
-    EXPECT_EQ(copy_of(pic_minne), smeared(minne, 3));
+    EXPECT_EQ(copy_of(stage.pic_minne), smeared(minne, 3));
   }
   const struct {
     void (*scene)();
@@ -411,14 +411,14 @@ TEST_F(EarlyScenes, SmearedPictures) {
   } cases[] = {{scene_08, 7, 0}, {scene_09, 8, 2}};
   for (const auto& c : cases) {
     setup();
-    const Frame card = copy_of(pic_vasttitl);
+    const Frame card = copy_of(stage.pic_vasttitl);
     then(c.position, 0, 6);
     then(c.position + 1, 0);
     fake_player::raise_at(3, 4);   // flag on for frames 3 and 4
     fake_player::raise_at(5, 5);
     start_capture();
     c.scene();
-    EXPECT_EQ(copy_of(pic_vasttitl), smeared(card, c.smears));
+    EXPECT_EQ(copy_of(stage.pic_vasttitl), smeared(card, c.smears));
     EXPECT_EQ(captured_frames().size(), 6u);
   }
 }
@@ -435,7 +435,7 @@ TEST_F(EarlyScenes, EscStillPresentsTheFrame) {
     setup();
     then(c.position, 0, 10);
     fake_player::on_status([](int call) {
-      if (call == 1) quit_request = QUIT_ESCAPE;   // already set while frame 1 is drawn
+      if (call == 1) stage.quit_request = QUIT_ESCAPE;   // already set while frame 1 is drawn
     });
     start_capture();
     EXPECT_EQ(exit_status_of(c.scene), 255);

@@ -51,11 +51,11 @@ Frame averaged(const Frame& a, const Frame& b) {
 
 // The strip columns as the frame drawn with floor_strip_row at `row` shows them.
 void add_strip(Frame& frame, int32_t row, int32_t limit) {
-  const int32_t saved = scene_state.floor_strip_row;
-  scene_state.floor_strip_row = row;
+  const int32_t saved = stage.scene_state.floor_strip_row;
+  stage.scene_state.floor_strip_row = row;
   copy_strip_column(frame.data());
   draw_floor_strip(frame.data(), limit);
-  scene_state.floor_strip_row = saved;
+  stage.scene_state.floor_strip_row = saved;
 }
 
 std::string crc_line(char kind, const uint8_t* bytes, int size) {
@@ -82,9 +82,9 @@ TEST_F(LateScenes, ZoomStartsOnTheEntryCaptureAndRecapturesAfterTwentyFrames) {
   Frame entry(FRAME_BYTES);
   fill_pattern(entry.data(), FRAME_BYTES, 50);
   copy_picture_to_screen(entry.data());
-  const Frame neljas = copy_of(pic_neljas);
+  const Frame neljas = copy_of(stage.pic_neljas);
   std::vector<Frame> zooms;
-  after_each_frame([&](int) { zooms.push_back(copy_of(pic_zoom_2)); });
+  after_each_frame([&](int) { zooms.push_back(copy_of(stage.pic_zoom_2)); });
   then(9, 0, 22);   // entry and frames 1..21
   then(10, 32);     // frame 22 ends both phases
   start_capture();
@@ -101,8 +101,9 @@ TEST_F(LateScenes, ZoomStartsOnTheEntryCaptureAndRecapturesAfterTwentyFrames) {
   Frame first = averaged(neljas, zooms[0]);
   add_strip(first, 0, 81);
   EXPECT_EQ(frames[0], first);
-  EXPECT_EQ(copy_of(blur_frame), neljas);
-  EXPECT_EQ(trace_lines_of(captured_trace(), 'L'), std::vector<std::string>{crc_line('L', palette_main, PALETTE_BYTES)});
+  EXPECT_EQ(copy_of(stage.blur_frame), neljas);
+  EXPECT_EQ(trace_lines_of(captured_trace(), 'L'),
+            std::vector<std::string>{crc_line('L', stage.palette_main, PALETTE_BYTES)});
 }
 
 // Phase A 7 frames, phase B 8, scene 11 10: one zoom cycle of 20 frames runs through all three,
@@ -111,13 +112,13 @@ TEST_F(LateScenes, ZoomCycleRunsOnAcrossPhaseAndScene) {
   Frame entry(FRAME_BYTES);
   fill_pattern(entry.data(), FRAME_BYTES, 51);
   copy_picture_to_screen(entry.data());
-  const Frame neljas = copy_of(pic_neljas);
+  const Frame neljas = copy_of(stage.pic_neljas);
   std::vector<Frame> zooms;
   std::vector<double> widths, heights;
   after_each_frame([&](int) {
-    zooms.push_back(copy_of(pic_zoom_2));
-    widths.push_back(scene_state.zoom_width);
-    heights.push_back(scene_state.zoom_height);
+    zooms.push_back(copy_of(stage.pic_zoom_2));
+    widths.push_back(stage.scene_state.zoom_width);
+    heights.push_back(stage.scene_state.zoom_height);
   });
   then(9, 0, 7);    // entry, phase A frames 1..6
   then(9, 32, 8);   // A7 ends phase A; B frames 1..7
@@ -144,7 +145,7 @@ TEST_F(LateScenes, ZoomCycleRunsOnAcrossPhaseAndScene) {
   add_strip(b1, 7, 81);
   EXPECT_EQ(frames[7], b1);
   for (int k = 1; k < 8; ++k) blur_horizontal(smeared.data());
-  EXPECT_EQ(copy_of(pic_neljas), smeared);
+  EXPECT_EQ(copy_of(stage.pic_neljas), smeared);
 }
 
 // Each phase of scene 11 shows the credits so far, the earlier one winning where two overlap,
@@ -165,12 +166,12 @@ TEST_F(LateScenes, CreditsMergeWithTheEarlierWinning) {
     // Credits that overlap in parts: kirune on the left, dolpha at the top, brenta in a lattice.
     for (int i = 0; i < FRAME_BYTES; ++i) {
       const int x = i % 320, y = i / 320;
-      if (x >= 160) pic_kirune[i] = 0;
-      if (y >= 100) pic_dolpha[i] = 0;
-      if ((x + y) % 3 == 0) pic_brenta[i] = 0;
+      if (x >= 160) stage.pic_kirune[i] = 0;
+      if (y >= 100) stage.pic_dolpha[i] = 0;
+      if ((x + y) % 3 == 0) stage.pic_brenta[i] = 0;
     }
-    const Frame kirune = copy_of(pic_kirune), dolpha = copy_of(pic_dolpha), brenta = copy_of(pic_brenta),
-                sakom = copy_of(pic_sakom), base = copy_of(blur_frame);
+    const Frame kirune = copy_of(stage.pic_kirune), dolpha = copy_of(stage.pic_dolpha),
+                brenta = copy_of(stage.pic_brenta), sakom = copy_of(stage.pic_sakom), base = copy_of(stage.blur_frame);
     std::vector<Frame> credits(4);   // what phase k shows: credits 1..k, earliest on top
     credits[0] = kirune;
     for (int k = 1; k < 4; ++k) {
@@ -184,19 +185,19 @@ TEST_F(LateScenes, CreditsMergeWithTheEarlierWinning) {
     fake_player::on_status([&](int call) {
       if (retrace_number() != last) {
         last = retrace_number();
-        zooms.push_back(copy_of(pic_zoom_2));
+        zooms.push_back(copy_of(stage.pic_zoom_2));
       }
-      if (call == c.between[0]) merged_at_between.push_back(copy_of(pic_dolpha) != dolpha);
-      if (call == c.between[1]) merged_at_between.push_back(copy_of(pic_brenta) != brenta);
-      if (call == c.between[2]) merged_at_between.push_back(copy_of(pic_sakom) != sakom);
+      if (call == c.between[0]) merged_at_between.push_back(copy_of(stage.pic_dolpha) != dolpha);
+      if (call == c.between[1]) merged_at_between.push_back(copy_of(stage.pic_brenta) != brenta);
+      if (call == c.between[2]) merged_at_between.push_back(copy_of(stage.pic_sakom) != sakom);
     });
     start_capture();
     scene_11();
     EXPECT_EQ(fake_player::status_calls(), c.calls) << c.name;
     EXPECT_EQ(merged_at_between, (std::vector<bool>{false, true, false})) << c.name;
-    EXPECT_EQ(copy_of(pic_dolpha), credits[1]) << c.name;
-    EXPECT_EQ(copy_of(pic_brenta), credits[2]) << c.name;
-    EXPECT_EQ(copy_of(pic_sakom), credits[3]) << c.name;
+    EXPECT_EQ(copy_of(stage.pic_dolpha), credits[1]) << c.name;
+    EXPECT_EQ(copy_of(stage.pic_brenta), credits[2]) << c.name;
+    EXPECT_EQ(copy_of(stage.pic_sakom), credits[3]) << c.name;
     const auto frames = captured_frames();
     ASSERT_EQ(frames.size(), size_t(c.frames)) << c.name;
     for (int k = 0; k < c.frames; ++k) {
@@ -213,14 +214,14 @@ TEST_F(LateScenes, CreditsMergeWithTheEarlierWinning) {
 // Two frames of phase A and one of phase B, rebuilt: the trail and blur_frame are cleared at
 // entry only, pic_sakom smears from phase B on.
 TEST_F(LateScenes, CreditsUnderTheThirdObject) {
-  const Frame ostava = copy_of(pic_ostava);
-  Frame sakom = copy_of(pic_sakom);
-  scene_state.spin_angle = 357;
+  const Frame ostava = copy_of(stage.pic_ostava);
+  Frame sakom = copy_of(stage.pic_sakom);
+  stage.scene_state.spin_angle = 357;
   std::vector<Frame> targets;
   std::vector<int32_t> spins;
   after_each_frame([&](int) {
-    targets.push_back(copy_of(objects[2].render_target));
-    spins.push_back(scene_state.spin_angle);
+    targets.push_back(copy_of(scene3d.objects[2].render_target));
+    spins.push_back(stage.scene_state.spin_angle);
   });
   then(11, 0, 2);   // entry, frame 1
   then(11, 32);     // frame 2 ends phase A
@@ -242,10 +243,10 @@ TEST_F(LateScenes, CreditsUnderTheThirdObject) {
     add_strip(shown, k, 108);
     EXPECT_EQ(frames[k], shown) << "frame " << k + 1;
   }
-  EXPECT_EQ(copy_of(pic_sakom), sakom);
-  EXPECT_EQ(copy_of(scratch_frame), trail);
+  EXPECT_EQ(copy_of(stage.pic_sakom), sakom);
+  EXPECT_EQ(copy_of(stage.scratch_frame), trail);
   const auto trace = captured_trace();
-  EXPECT_EQ(trace_lines_of(trace, 'L'), std::vector<std::string>{crc_line('L', palette_reversed, PALETTE_BYTES)});
+  EXPECT_EQ(trace_lines_of(trace, 'L'), std::vector<std::string>{crc_line('L', stage.palette_reversed, PALETTE_BYTES)});
   EXPECT_EQ(trace_lines_of(trace, 'S').size(), 4u);   // no read between the phases
 }
 
@@ -265,15 +266,15 @@ TEST_F(LateScenes, ThirdObjectFrames) {
   const int spot = 320 * 3 + 4;
   for (const auto& c : cases) {
     setup_scene_fixture();
-    pic_greets[spot] = 1;
-    pic_ostava[spot] = 0;
-    pic_sanotaan[spot] = 0;
-    Frame greets = copy_of(pic_greets);
-    const Frame sanotaan = copy_of(pic_sanotaan), ostava = copy_of(pic_ostava);
-    Frame trail = c.trail_from_sanotaan ? sanotaan : copy_of(scratch_frame);
-    Frame shown = copy_of(blur_frame);
+    stage.pic_greets[spot] = 1;
+    stage.pic_ostava[spot] = 0;
+    stage.pic_sanotaan[spot] = 0;
+    Frame greets = copy_of(stage.pic_greets);
+    const Frame sanotaan = copy_of(stage.pic_sanotaan), ostava = copy_of(stage.pic_ostava);
+    Frame trail = c.trail_from_sanotaan ? sanotaan : copy_of(stage.scratch_frame);
+    Frame shown = copy_of(stage.blur_frame);
     std::vector<Frame> targets;
-    after_each_frame([&](int) { targets.push_back(copy_of(objects[2].render_target)); });
+    after_each_frame([&](int) { targets.push_back(copy_of(scene3d.objects[2].render_target)); });
     then(c.position, 0, 2);
     then(c.position + 1, 0);
     start_capture();
@@ -295,8 +296,8 @@ TEST_F(LateScenes, ThirdObjectFrames) {
     if (!c.greets_smeared && targets[0][spot] == 0) {
       EXPECT_EQ(frames[0][spot], 0) << c.position;
     }
-    EXPECT_EQ(copy_of(pic_greets), greets) << c.position;
-    EXPECT_EQ(scene_state.spin_angle, 6) << c.position;
+    EXPECT_EQ(copy_of(stage.pic_greets), greets) << c.position;
+    EXPECT_EQ(stage.scene_state.spin_angle, 6) << c.position;
   }
 }
 
@@ -313,10 +314,10 @@ TEST_F(LateScenes, VarkoWhileSyncFlag2IsSet) {
     std::vector<Frame> composed;
     std::vector<int32_t> strip_rows;
     after_each_frame([&](int frame) {
-      composed.push_back(copy_of(blur_frame));
-      strip_rows.push_back(scene_state.floor_strip_row);
-      if (frame == 2) sync_flag_2 = 1;
-      if (frame == 4) sync_flag_2 = 0;
+      composed.push_back(copy_of(stage.blur_frame));
+      strip_rows.push_back(stage.scene_state.floor_strip_row);
+      if (frame == 2) stage.sync_flag_2 = 1;
+      if (frame == 4) stage.sync_flag_2 = 0;
     });
     then(c.position, 0, 6);
     then(c.position + 1, 0);
@@ -324,7 +325,7 @@ TEST_F(LateScenes, VarkoWhileSyncFlag2IsSet) {
     c.scene();
     const auto frames = captured_frames();
     ASSERT_EQ(frames.size(), 6u);
-    const Frame varko = copy_of(pic_varko);
+    const Frame varko = copy_of(stage.pic_varko);
     for (int k = 0; k < 6; ++k) {
       const bool varko_frame = c.shows_varko && (k == 2 || k == 3);
       EXPECT_EQ(frames[k], varko_frame ? varko : composed[k]) << "scene " << c.position + 1 << " frame " << k + 1;
@@ -332,7 +333,7 @@ TEST_F(LateScenes, VarkoWhileSyncFlag2IsSet) {
     EXPECT_NE(composed[2], composed[1]);
     EXPECT_NE(composed[3], composed[2]);
     EXPECT_EQ(strip_rows, (std::vector<int32_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(scene_state.spin_angle, 18);
+    EXPECT_EQ(stage.scene_state.spin_angle, 18);
   }
 }
 
@@ -348,10 +349,10 @@ enum class Smear { none, sixth_after, one_step_after, one_step_before };
 // Two frames of each closing scene, rebuilt: the render's angles and distance, the composition
 // order, which picture is blurred when, the strip, and the clear after presenting (none in 21).
 TEST_F(LateScenes, ClosingFrames) {
-  uint8_t* const* const acid = &pic_4acidr;
-  uint8_t* const* const ostava2 = &pic_ostava2;
-  uint8_t* const* const sixth = &pic_6th;
-  uint8_t* const* const one_step = &pic_one_step;
+  uint8_t* const* const acid = &stage.pic_4acidr;
+  uint8_t* const* const ostava2 = &stage.pic_ostava2;
+  uint8_t* const* const sixth = &stage.pic_6th;
+  uint8_t* const* const one_step = &stage.pic_one_step;
   const struct {
     int number;
     void (*scene)();
@@ -379,13 +380,13 @@ TEST_F(LateScenes, ClosingFrames) {
   for (const auto& c : cases) {
     const std::string name = "scene " + std::to_string(c.number);
     setup_scene_fixture();
-    scene_state.spin_angle = 351;   // 351 + 9 wraps to 0
-    scene_state.tilt_angle = 30;
-    objects[3].distance = 5000;
-    scene_state.floor_strip_row = 130;
-    Frame shown = c.cleared_at_entry ? Frame(FRAME_BYTES, 0) : copy_of(blur_frame);
-    Frame sixth_copy = copy_of(pic_6th), one_step_copy = copy_of(pic_one_step);
-    const Frame acid_copy = copy_of(pic_4acidr), ostava2_copy = copy_of(pic_ostava2);
+    stage.scene_state.spin_angle = 351;   // 351 + 9 wraps to 0
+    stage.scene_state.tilt_angle = 30;
+    scene3d.objects[3].distance = 5000;
+    stage.scene_state.floor_strip_row = 130;
+    Frame shown = c.cleared_at_entry ? Frame(FRAME_BYTES, 0) : copy_of(stage.blur_frame);
+    Frame sixth_copy = copy_of(stage.pic_6th), one_step_copy = copy_of(stage.pic_one_step);
+    const Frame acid_copy = copy_of(stage.pic_4acidr), ostava2_copy = copy_of(stage.pic_ostava2);
     auto picture = [&](uint8_t* const* p) -> const Frame& {
       return p == acid ? acid_copy : p == ostava2 ? ostava2_copy : p == sixth ? sixth_copy : one_step_copy;
     };
@@ -396,19 +397,19 @@ TEST_F(LateScenes, ClosingFrames) {
       int32_t spin, tilt, distance;
     };
     std::vector<Before> before = {
-        {scene_state.spin_angle, c.number == 18 ? 0 : scene_state.tilt_angle, objects[3].distance}};
+        {stage.scene_state.spin_angle, c.number == 18 ? 0 : stage.scene_state.tilt_angle, scene3d.objects[3].distance}};
     std::vector<Frame> targets, references, after_present;
     after_each_frame([&](int) {
       const Before& b = before.back();
-      targets.push_back(copy_of(objects[3].render_target));
-      after_present.push_back(copy_of(blur_frame));
-      const int32_t now = objects[3].distance;
-      objects[3].distance = b.distance;
-      clear_frame(objects[3].render_target);
-      render_object(objects[3], c.turn == 0 ? 0 : b.tilt, c.turn == 2 ? b.spin : 0, b.spin, 160, 100);
-      references.push_back(copy_of(objects[3].render_target));
-      objects[3].distance = now;
-      before.push_back({scene_state.spin_angle, scene_state.tilt_angle, objects[3].distance});
+      targets.push_back(copy_of(scene3d.objects[3].render_target));
+      after_present.push_back(copy_of(stage.blur_frame));
+      const int32_t now = scene3d.objects[3].distance;
+      scene3d.objects[3].distance = b.distance;
+      clear_frame(scene3d.objects[3].render_target);
+      render_object(scene3d.objects[3], c.turn == 0 ? 0 : b.tilt, c.turn == 2 ? b.spin : 0, b.spin, 160, 100);
+      references.push_back(copy_of(scene3d.objects[3].render_target));
+      scene3d.objects[3].distance = now;
+      before.push_back({stage.scene_state.spin_angle, stage.scene_state.tilt_angle, scene3d.objects[3].distance});
     });
     fake_player::script(c.script);
     start_capture();
@@ -437,8 +438,8 @@ TEST_F(LateScenes, ClosingFrames) {
       EXPECT_EQ(after_present[k], c.cleared_after ? Frame(FRAME_BYTES, 0) : shown) << name;
       if (c.cleared_after) shown.assign(FRAME_BYTES, 0);
     }
-    EXPECT_EQ(copy_of(pic_6th), sixth_copy) << name;
-    EXPECT_EQ(copy_of(pic_one_step), one_step_copy) << name;
+    EXPECT_EQ(copy_of(stage.pic_6th), sixth_copy) << name;
+    EXPECT_EQ(copy_of(stage.pic_one_step), one_step_copy) << name;
   }
 }
 
@@ -449,7 +450,7 @@ TEST_F(LateScenes, TiltRisesToNinety) {
   } cases[] = {{35, 3, 0}, {12, 4, 5}};
   for (const auto& c : cases) {
     setup_scene_fixture();
-    scene_state.tilt_angle = 77;   // scene 18 starts it from 0
+    stage.scene_state.tilt_angle = 77;   // scene 18 starts it from 0
     std::vector<int32_t> tilts;
     const struct {
       void (*scene)();
@@ -458,7 +459,7 @@ TEST_F(LateScenes, TiltRisesToNinety) {
     for (const auto& r : runs) {
       fake_player::reset();
       fake_player::set_repeat_last(false);
-      after_each_frame([&](int) { tilts.push_back(scene_state.tilt_angle); });
+      after_each_frame([&](int) { tilts.push_back(stage.scene_state.tilt_angle); });
       then(r.position, 0, r.frames);
       then(r.position + 1, 0);
       r.scene();
@@ -479,7 +480,7 @@ TEST_F(LateScenes, FourthObjectApproachesTo3000) {
   auto record = [&] {
     fake_player::reset();
     fake_player::set_repeat_last(false);
-    fake_player::on_status([&](int) { depths.push_back(objects[3].distance); });
+    fake_player::on_status([&](int) { depths.push_back(scene3d.objects[3].distance); });
   };
   // The title: "1" seen after frame 2; scene 16 runs 30 frames inside it.
   then(0, 0, 3);
@@ -488,11 +489,11 @@ TEST_F(LateScenes, FourthObjectApproachesTo3000) {
   then(16, 62);
   then(17, 0);
   fake_player::on_status([&](int call) {
-    if (call == 3) quit_request = QUIT_JUMP;
-    depths.push_back(objects[3].distance);
+    if (call == 3) stage.quit_request = QUIT_JUMP;
+    depths.push_back(scene3d.objects[3].distance);
   });
   scene_01();
-  EXPECT_EQ(objects[3].distance, 7000);
+  EXPECT_EQ(scene3d.objects[3].distance, 7000);
   record();
   then(16, 0);   // the sequence's own scene 16 is over at once
   scene_16();
@@ -500,7 +501,7 @@ TEST_F(LateScenes, FourthObjectApproachesTo3000) {
   then(16, 0, 50);
   then(17, 0);
   scene_17();
-  EXPECT_EQ(objects[3].distance, 3000);
+  EXPECT_EQ(scene3d.objects[3].distance, 3000);
   ASSERT_FALSE(depths.empty());
   EXPECT_EQ(depths.front(), 10000);
   int drops = 0;
@@ -529,11 +530,12 @@ TEST_F(LateScenes, FinalPictureHeldUntilRow62) {
     start_capture();
     scene_21();
     std::vector<std::string> want = {"S " + std::to_string(c.script[0].position) + " " + std::to_string(c.script[0].row),
-                                     crc_line('L', palette_main, PALETTE_BYTES), crc_line('V', pic_varko, FRAME_BYTES)};
+                                     crc_line('L', stage.palette_main, PALETTE_BYTES),
+                                     crc_line('V', stage.pic_varko, FRAME_BYTES)};
     want.insert(want.end(), c.reads.begin(), c.reads.end());
     EXPECT_EQ(captured_trace(), want);
-    EXPECT_EQ(std::memcmp(screen, pic_varko, FRAME_BYTES), 0);
-    EXPECT_EQ(std::memcmp(colour_table, palette_main, PALETTE_BYTES), 0);
+    EXPECT_EQ(std::memcmp(vga.screen, stage.pic_varko, FRAME_BYTES), 0);
+    EXPECT_EQ(std::memcmp(vga.colour_table, stage.palette_main, PALETTE_BYTES), 0);
   }
 }
 
@@ -555,7 +557,7 @@ TEST_F(LateScenes, EscInTheClosingScenes) {
     setup_scene_fixture();
     then(c.status.position, c.status.row, c.calls);
     fake_player::on_status([&](int call) {
-      if (call == c.quit_at_call) quit_request = QUIT_ESCAPE;
+      if (call == c.quit_at_call) stage.quit_request = QUIT_ESCAPE;
     });
     start_capture();
     EXPECT_EQ(exit_status_of(c.scene), 255);
@@ -574,8 +576,8 @@ TEST_F(LateScenes, ScenesOverAtEntryStillRunTheirEntrySteps) {
     Status status;
     const uint8_t* const* palette;
   } cases[] = {
-      {"scene_10", scene_10, {10, 32}, &palette_main},  {"scene_11", scene_11, {11, 48}, nullptr},
-      {"scene_12", scene_12, {12, 32}, &palette_reversed}, {"scene_13", scene_13, {13, 0}, &palette_main},
+      {"scene_10", scene_10, {10, 32}, &stage.palette_main},  {"scene_11", scene_11, {11, 48}, nullptr},
+      {"scene_12", scene_12, {12, 32}, &stage.palette_reversed}, {"scene_13", scene_13, {13, 0}, &stage.palette_main},
       {"scene_14", scene_14, {14, 0}, nullptr},         {"scene_15", scene_15, {15, 0}, nullptr},
       {"scene_16", scene_16, {16, 0}, nullptr},         {"scene_17", scene_17, {17, 0}, nullptr},
       {"scene_18", scene_18, {18, 0}, nullptr},         {"scene_19", scene_19, {19, 0}, nullptr},
@@ -584,7 +586,7 @@ TEST_F(LateScenes, ScenesOverAtEntryStillRunTheirEntrySteps) {
   const Frame zero(FRAME_BYTES, 0);
   for (const auto& c : cases) {
     setup_scene_fixture();
-    scene_state.tilt_angle = 50;
+    stage.scene_state.tilt_angle = 50;
     Frame entry(FRAME_BYTES);
     fill_pattern(entry.data(), FRAME_BYTES, 52);
     copy_picture_to_screen(entry.data());
@@ -598,20 +600,20 @@ TEST_F(LateScenes, ScenesOverAtEntryStillRunTheirEntrySteps) {
         << c.name;
     const std::string name = c.name;
     if (name == "scene_10") {
-      EXPECT_EQ(copy_of(blur_frame), copy_of(pic_neljas));
-      EXPECT_EQ(copy_of(pic_zoom_1), entry);
+      EXPECT_EQ(copy_of(stage.blur_frame), copy_of(stage.pic_neljas));
+      EXPECT_EQ(copy_of(stage.pic_zoom_1), entry);
     }
     if (name == "scene_12") {
-      EXPECT_EQ(copy_of(blur_frame), zero);
-      EXPECT_EQ(copy_of(scratch_frame), zero);
+      EXPECT_EQ(copy_of(stage.blur_frame), zero);
+      EXPECT_EQ(copy_of(stage.scratch_frame), zero);
     }
     if (name == "scene_14") {
-      EXPECT_EQ(copy_of(scratch_frame), copy_of(pic_sanotaan));
+      EXPECT_EQ(copy_of(stage.scratch_frame), copy_of(stage.pic_sanotaan));
     }
     if (name == "scene_16") {
-      EXPECT_EQ(copy_of(blur_frame), zero);
+      EXPECT_EQ(copy_of(stage.blur_frame), zero);
     }
-    EXPECT_EQ(scene_state.tilt_angle, name == "scene_18" ? 0 : 50) << c.name;
+    EXPECT_EQ(stage.scene_state.tilt_angle, name == "scene_18" ? 0 : 50) << c.name;
   }
 }
 

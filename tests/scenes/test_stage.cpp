@@ -52,7 +52,7 @@ TEST(Stage, EachPictureLoadsIntoItsBufferAndTheLastPaletteStays) {
   int zoom_3_row = -1;
   for (int row = 0; row < STAGE_BUFFERS; ++row) {
     const StageBuffer& b = stage_buffers[row];
-    if (b.pointer == &pic_zoom_3) zoom_3_row = row;
+    if (b.pointer == &stage.pic_zoom_3) zoom_3_row = row;
     if (b.entry == nullptr && b.bytes != PALETTE_BYTES) {
       EXPECT_TRUE(all_zero(*b.pointer, b.bytes)) << "row " << row;
       continue;
@@ -62,9 +62,9 @@ TEST(Stage, EachPictureLoadsIntoItsBufferAndTheLastPaletteStays) {
     EXPECT_EQ(got, std::vector<uint8_t>(b.bytes, uint8_t(row + 1))) << b.entry;
   }
   // "zoom_3.pcx" is loaded last; the loads leave palette_reversed alone.
-  EXPECT_EQ(std::vector<uint8_t>(palette_main, palette_main + PALETTE_BYTES),
+  EXPECT_EQ(std::vector<uint8_t>(stage.palette_main, stage.palette_main + PALETTE_BYTES),
             std::vector<uint8_t>(PALETTE_BYTES, uint8_t(zoom_3_row)));
-  EXPECT_TRUE(all_zero(palette_reversed, PALETTE_BYTES));
+  EXPECT_TRUE(all_zero(stage.palette_reversed, PALETTE_BYTES));
   free_buffers();
   use_archive_file();
 }
@@ -82,7 +82,7 @@ TEST(Stage, AMissingPictureEndsTheLoad) {
   const std::string output = testing::internal::GetCapturedStdout();
   EXPECT_EQ(status, 255);
   EXPECT_NE(output.find("long_way.pcx"), std::string::npos) << output;
-  EXPECT_EQ(pic_vastela[0], 7);
+  EXPECT_EQ(stage.pic_vastela[0], 7);
   free_buffers();
   use_archive_file();
 }

@@ -88,7 +88,7 @@ TEST_F(Toolkit, FullFloorStripSkipsItsTransparentValue) {
   draw_floor_strip_full(dst.data());
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
-      const uint8_t v = x >= 290 ? pic_kerrokst[30 * y + x - 290] : 7;
+      const uint8_t v = x >= 290 ? stage.pic_kerrokst[30 * y + x - 290] : 7;
       ASSERT_EQ(dst[320 * y + x], v == 255 ? 7 : v) << x << "," << y;
     }
 }
@@ -96,24 +96,24 @@ TEST_F(Toolkit, FullFloorStripSkipsItsTransparentValue) {
 TEST_F(Toolkit, StripColumnComesFromTausta) {
   auto dst = frame_of(3);
   copy_strip_column(dst.data());
-  for (int i = 0; i < FRAME_BYTES; ++i) ASSERT_EQ(dst[i], i % 320 >= 290 ? pic_tausta[i] : 3) << i;
+  for (int i = 0; i < FRAME_BYTES; ++i) ASSERT_EQ(dst[i], i % 320 >= 290 ? stage.pic_tausta[i] : 3) << i;
 }
 
 // The strip shows through pic_tausta's window (255) from floor_strip_row down, strip row 0 first.
 TEST_F(Toolkit, SlidingStripFromRow162) {
   for (int i = 0; i < FRAME_BYTES; ++i)
-    if (i % 320 >= 290) pic_tausta[i] = 255;
-  pic_tausta[320 * 170 + 300] = 4;  // not a window pixel
-  scene_state.floor_strip_row = 162;
+    if (i % 320 >= 290) stage.pic_tausta[i] = 255;
+  stage.pic_tausta[320 * 170 + 300] = 4;  // not a window pixel
+  stage.scene_state.floor_strip_row = 162;
   auto dst = frame_of(5);
   draw_floor_strip(dst.data(), 200);
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x < 320; ++x) {
       uint8_t expected = 5;
-      if (x >= 290 && y >= 162 && !(y == 170 && x == 300)) expected = pic_kerrokst[30 * (y - 162) + x - 290];
+      if (x >= 290 && y >= 162 && !(y == 170 && x == 300)) expected = stage.pic_kerrokst[30 * (y - 162) + x - 290];
       ASSERT_EQ(dst[320 * y + x], expected) << x << "," << y;
     }
-  EXPECT_EQ(scene_state.floor_strip_row, 163);
+  EXPECT_EQ(stage.scene_state.floor_strip_row, 163);
 }
 
 TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
@@ -121,38 +121,38 @@ TEST_F(Toolkit, SlidingStripStopsAtItsLimitAndNeverGoesBack) {
     int32_t row, limit, after;
   } cases[] = {{0, 27, 1}, {26, 27, 27}, {27, 27, 27}, {54, 27, 54}, {199, 200, 200}};
   for (const auto& c : cases) {
-    scene_state.floor_strip_row = c.row;
+    stage.scene_state.floor_strip_row = c.row;
     auto dst = frame_of(0);
     draw_floor_strip(dst.data(), c.limit);
-    EXPECT_EQ(scene_state.floor_strip_row, c.after) << c.row << " limit " << c.limit;
+    EXPECT_EQ(stage.scene_state.floor_strip_row, c.after) << c.row << " limit " << c.limit;
   }
 }
 
 TEST_F(Toolkit, SceneStateStartValues) {
-  scene_state = SceneState{77, 77, 77, 77, 77, 77, 1.0, 1.0, 1.0, 1.0};
-  reset_scene_state();
-  EXPECT_EQ(scene_state.floor_strip_row, 0);
-  EXPECT_EQ(scene_state.object_angle, 0);
-  EXPECT_EQ(scene_state.object_centre_y, 250);
-  EXPECT_EQ(scene_state.object_tilt, 100);
-  EXPECT_EQ(scene_state.spin_angle, 0);
-  EXPECT_EQ(scene_state.tilt_angle, 0);
-  EXPECT_EQ(scene_state.zoom_width, 320.0);
-  EXPECT_EQ(scene_state.zoom_height, 200.0);
-  EXPECT_EQ(scene_state.title_zoom_width, 240.0);
-  EXPECT_EQ(scene_state.title_zoom_height, 150.0);
+  stage.scene_state = SceneState{77, 77, 77, 77, 77, 77, 1.0, 1.0, 1.0, 1.0};
+  stage_fresh();   // the stage as a run begins it
+  EXPECT_EQ(stage.scene_state.floor_strip_row, 0);
+  EXPECT_EQ(stage.scene_state.object_angle, 0);
+  EXPECT_EQ(stage.scene_state.object_centre_y, 250);
+  EXPECT_EQ(stage.scene_state.object_tilt, 100);
+  EXPECT_EQ(stage.scene_state.spin_angle, 0);
+  EXPECT_EQ(stage.scene_state.tilt_angle, 0);
+  EXPECT_EQ(stage.scene_state.zoom_width, 320.0);
+  EXPECT_EQ(stage.scene_state.zoom_height, 200.0);
+  EXPECT_EQ(stage.scene_state.title_zoom_width, 240.0);
+  EXPECT_EQ(stage.scene_state.title_zoom_height, 150.0);
 }
 
 TEST_F(Toolkit, FinishFramePresentsReadsStatusAndLeavesOtherRequests) {
   fake_player::script({{7, 33}});
   auto frame = frame_of(0);
   fill_pattern(frame.data(), FRAME_BYTES, 9);
-  quit_request = QUIT_JUMP;
+  stage.quit_request = QUIT_JUMP;
   finish_frame(frame.data());
-  EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
-  EXPECT_EQ(music_position, 7);
-  EXPECT_EQ(music_row, 33);
-  EXPECT_EQ(quit_request, 2);
+  EXPECT_EQ(std::memcmp(vga.screen, frame.data(), FRAME_BYTES), 0);
+  EXPECT_EQ(stage.music_position, 7);
+  EXPECT_EQ(stage.music_row, 33);
+  EXPECT_EQ(stage.quit_request, 2);
   EXPECT_EQ(fake_player::status_calls(), 1);
 }
 
@@ -164,8 +164,8 @@ TEST_F(Toolkit, EscAtTheStatusReadEndsAfterThePresent) {
   auto frame = frame_of(0);
   fill_pattern(frame.data(), FRAME_BYTES, 4);
   EXPECT_EQ(exit_status_of([&] { finish_frame(frame.data()); }), 255);
-  EXPECT_EQ(std::memcmp(screen, frame.data(), FRAME_BYTES), 0);
-  EXPECT_EQ(pic_f1, nullptr);  // shut down: the buffers are released
+  EXPECT_EQ(std::memcmp(vga.screen, frame.data(), FRAME_BYTES), 0);
+  EXPECT_EQ(stage.pic_f1, nullptr);  // shut down: the buffers are released
 }
 
 // Every scene entered with all its phases over: the trace holds only its entry steps, the status
@@ -209,10 +209,10 @@ TEST_F(Toolkit, EntryAndBetweenPhaseStepsOfEveryScenePastItsEnd) {
       if (step == "S")
         std::snprintf(line, sizeof line, "S %d %d", c.status.position, c.status.row);
       else if (step == "V varko")
-        std::snprintf(line, sizeof line, "V %08x", crc32_of(pic_varko, FRAME_BYTES));
+        std::snprintf(line, sizeof line, "V %08x", crc32_of(stage.pic_varko, FRAME_BYTES));
       else
         std::snprintf(line, sizeof line, "L %08x",
-                      crc32_of(step == "L main" ? palette_main : palette_reversed, PALETTE_BYTES));
+                      crc32_of(step == "L main" ? stage.palette_main : stage.palette_reversed, PALETTE_BYTES));
       want.push_back(line);
     }
     start_capture();

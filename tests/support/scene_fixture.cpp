@@ -71,16 +71,6 @@ void make_cube(Object3D& object, int a) {
   }
 }
 
-void free_fixture_buffers() {
-  free_buffers();
-  for (Object3D& o : objects) {
-    std::free(o.render_target);
-    std::free(o.texture);
-    std::free(o.texture_palette);
-    o.render_target = o.texture = o.texture_palette = nullptr;
-  }
-}
-
 }  // namespace
 
 void fill_pattern(uint8_t* buffer, int bytes, int seed) {
@@ -95,16 +85,10 @@ void setup_scene_fixture() {
   catch_program_exit();
   trace_close();
   dump_frames_close();
-  free_fixture_buffers();
   fake_player::reset();
+  begin_run();
   player_set_sync_handler(sync_handler);
   abort_hook = [] { shutdown_demo(Shutdown::aborted); };
-  reset_scene_state();
-  quit_request = QUIT_NONE;
-  sync_flag_1 = 0;
-  sync_flag_2 = 0;
-  music_position = 0;
-  music_row = 0;
   while (key_pressed()) read_key();
   vclock_reset();
 
@@ -115,22 +99,20 @@ void setup_scene_fixture() {
   // The floor strip: transparent (255) in a band of rows; pic_tausta: the strip's window (255)
   // in the right-hand columns of some rows.
   for (int i = 0; i < STRIP_BYTES; ++i)
-    if ((i / 30) % 40 < 6) pic_kerrokst[i] = 255;
+    if ((i / 30) % 40 < 6) stage.pic_kerrokst[i] = 255;
   for (int y = 0; y < 200; ++y)
     for (int x = 290; x < 320; ++x)
-      if (y >= 10 && x >= 295) pic_tausta[320 * y + x] = 255;
+      if (y >= 10 && x >= 295) stage.pic_tausta[320 * y + x] = 255;
   for (int i = 0; i < 256; ++i)
-    for (int c = 0; c < 3; ++c) palette_main[3 * i + c] = static_cast<uint8_t>((i * (c + 1)) % 64);
-  for (int i = 0; i < 256; ++i) std::memcpy(palette_reversed + 3 * i, palette_main + 3 * (255 - i), 3);
+    for (int c = 0; c < 3; ++c) stage.palette_main[3 * i + c] = static_cast<uint8_t>((i * (c + 1)) % 64);
+  for (int i = 0; i < 256; ++i) std::memcpy(stage.palette_reversed + 3 * i, stage.palette_main + 3 * (255 - i), 3);
 
+  allocate_object_buffers();
   build_trig_tables();
   const int sizes[4] = {40, 60, 50, 70};
   const int distances[4] = {600, 800, 400, 10000};
   for (int n = 0; n < 4; ++n) {
-    Object3D& o = objects[n];
-    o.render_target = static_cast<uint8_t*>(std::calloc(1, FRAME_BYTES));
-    o.texture = static_cast<uint8_t*>(std::calloc(1, 65536));
-    o.texture_palette = static_cast<uint8_t*>(std::calloc(1, PALETTE_BYTES));
+    Object3D& o = scene3d.objects[n];
     for (int i = 0; i < 65536; ++i) o.texture[i] = static_cast<uint8_t>(1 + ((i >> 8) + (i & 255) + 40 * n) % 250);
     make_cube(o, sizes[n]);
     o.distance = distances[n];
@@ -144,7 +126,8 @@ void teardown_scene_fixture() {
   trace_close();
   dump_frames_close();
   fake_player::reset();
-  free_fixture_buffers();
+  free_objects();
+  free_buffers();
   std::remove(trace_path().c_str());
   std::remove(dump_path().c_str());
 }

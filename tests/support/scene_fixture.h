@@ -1,8 +1,8 @@
-// What a scene test needs in place of the data files and the start-up sequence: the 31 buffers
-// and the objects' buffers, zero-filled and then filled with small synthetic pictures and a
-// cube mesh; the fake music player reset and its handler wired to sync_callback; the scene
-// state and the shared words back at their start values; the program's end caught as
-// ProgramExit. Also readers for the trace and the frame dump a scene run writes.
+// What a scene test needs in place of the data files and the start-up sequence: the run begun as
+// start-up begins it (begin_run: every record of the run's state fresh), then the 31 buffers and
+// the objects' buffers, zero-filled and filled with small synthetic pictures and a cube mesh;
+// the fake music player reset and its handler wired to sync_callback; the program's end caught
+// as ProgramExit. Also readers for the trace and the frame dump a scene run writes.
 #pragma once
 #include <cstdint>
 #include <string>
