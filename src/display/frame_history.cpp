@@ -21,11 +21,12 @@ std::mutex history_mutex;
 
 }  // namespace
 
-void frame_history_capture(int64_t retrace) {
+void frame_history_keep(int64_t retrace, const uint8_t* screen, const uint8_t* colour_table) {
   std::lock_guard<std::mutex> lock(history_mutex);
   HistoryFrame& f = frames[uint64_t(retrace) % KEPT];
   f.retrace = retrace;
-  snapshot_display(f.screen, f.table);
+  std::memcpy(f.screen, screen, FRAME_BYTES);
+  std::memcpy(f.table, colour_table, PALETTE_BYTES);
   if (retrace > newest) newest = retrace;
 }
 

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-// Records screen and the colour table as the frame of this retrace (the flow thread calls it at
-// each retrace and after each copy to screen; a later call for the same retrace replaces it).
-void frame_history_capture(int64_t retrace);
+// Keeps screen and the colour table as the frame of this retrace (the window's platform present,
+// on the flow thread; a later call for the same retrace replaces it).
+void frame_history_keep(int64_t retrace, const uint8_t* screen, const uint8_t* colour_table);
 // The newest retrace recorded, -1 before the first.
 int64_t frame_history_newest();
 // Copies the frame of retrace k (or the newest before it, or the oldest kept) into the buffers;

@@ -12,6 +12,7 @@
 #include "display/keyboard.h"
 #include "display/mode13h.h"
 #include "display/pacing.h"
+#include "display/platform.h"
 #include "display/program_end.h"
 #include "display/steady_time.h"
 #include "display/vga.h"
@@ -81,10 +82,15 @@ void retrace_clock_start() {
   prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
   epoch_ns.store(play_now_ns(), std::memory_order_relaxed);
   current_retrace.store(-1);
-  retrace_go_live = go_live;
-  realtime_music_ns = music_ns;
-  realtime_wait_retrace = wait_retrace_realtime;
   keyboard_wait_for_keys(true);
+}
+
+Platform retrace_clock_platform() {
+  Platform clock;
+  clock.wait_retrace = wait_retrace_realtime;
+  clock.music_ns = music_ns;
+  clock.go_live = go_live;
+  return clock;
 }
 
 void retrace_clock_wake() {

@@ -15,6 +15,7 @@
 #include "display/frame_history.h"
 #include "display/keyboard.h"
 #include "display/pacing.h"
+#include "display/platform.h"
 #include "display/output_file.h"
 #include "display/png_file.h"
 #include "display/program_end.h"
@@ -454,13 +455,14 @@ int run_window(const WindowOptions& options, void (*flow)()) {
   }
   main_thread = std::this_thread::get_id();
   close_on_interrupt_signals();
-  set_end_hook(END_EXIT, hand_over_exit);
   frame_history_reset();
-  // The frames of a fast-forward are never shown.
-  scanout_capture = [] {
-    if (!fast_forward_active()) frame_history_capture(retrace_clock_index());
-  };
   retrace_clock_start();
+  Platform window_platform = retrace_clock_platform();
+  window_platform.present = [](const uint8_t* screen, const uint8_t* colour_table) {
+    frame_history_keep(retrace_clock_index(), screen, colour_table);
+  };
+  window_platform.end = hand_over_exit;
+  install_platform(window_platform);
   rate_since = Clock::now();
   std::thread([flow] {
     flow();

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "display/flow_sync.h"
+#include "display/platform.h"
 #include "display/program_end.h"
 #include "display/running_scene.h"
 #include "display/trace.h"
@@ -18,8 +19,22 @@ constinit VgaState vga;
 std::recursive_mutex dac_mutex;
 std::mutex screen_mutex;
 
-void (*realtime_wait_retrace)() = nullptr;
-void (*scanout_capture)() = nullptr;
+namespace {
+// The colour table handed to the platform with screen (the flow's only).
+uint8_t shown_table[PALETTE_BYTES];
+
+// Hands the frame now on screen to the platform (the frames of a fast-forward are never shown).
+// Only the flow writes screen, so it reads it without the lock.
+void show(const uint8_t* frame, const uint8_t* table) {
+  if (!platform().present || fast_forward_active()) return;
+  if (!table) {
+    std::lock_guard<std::recursive_mutex> lock(dac_mutex);
+    std::memcpy(shown_table, vga.colour_table, PALETTE_BYTES);
+    table = shown_table;
+  }
+  platform().present(frame, table);
+}
+}  // namespace
 
 void set_graphics_mode() {
   FlowEvent event;
@@ -56,10 +71,10 @@ void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue) {
 
 void wait_vertical_retrace() {
   viewer_checkpoint();
-  if (realtime_wait_retrace && !fast_forward_active()) {
-    realtime_wait_retrace();
+  if (platform().wait_retrace && !fast_forward_active()) {
+    platform().wait_retrace();
     ++vga.last_retrace;
-    if (scanout_capture) scanout_capture();
+    show(vga.screen, nullptr);
   } else {
     // The next retrace strictly after now, so a call made during a retrace waits a whole period.
     const int64_t next = (vclock_now() / QUANTA_PER_RETRACE + 1) * QUANTA_PER_RETRACE;
@@ -91,7 +106,6 @@ void present_frame(const uint8_t* frame) {
   // and the line's place in the trace.
   const bool tracing = trace_active();
   const uint32_t frame_crc = tracing ? crc32_of(frame, FRAME_BYTES) : 0;
-  if (scanout_capture) scanout_capture();
   uint8_t table[PALETTE_BYTES];
   {
     FlowEvent event;
@@ -99,6 +113,7 @@ void present_frame(const uint8_t* frame) {
     std::memcpy(table, vga.colour_table, PALETTE_BYTES);
     if (tracing) trace_line("P %08x %08x", frame_crc, crc32_of(table, PALETTE_BYTES));
   }
+  show(frame, table);
   if (!dump_frame(frame, table)) {
     console_error("cannot write the frame dump (disk full?)");
     end_program(255);
@@ -111,7 +126,7 @@ void copy_picture_to_screen(const uint8_t* picture) {
     std::lock_guard<std::mutex> lock(screen_mutex);
     std::memcpy(vga.screen, picture, FRAME_BYTES);
   }
-  if (scanout_capture) scanout_capture();
+  show(picture, nullptr);
   if (!trace_active()) return;
   FlowEvent event;
   trace_line("V %08x", crc32_of(picture, FRAME_BYTES));

@@ -1,5 +1,6 @@
-// The state a VGA card keeps: display memory, the colour table and the retrace clock. Backends
-// (headless clock, SDL window) plug in below; everything above sees only these operations.
+// The state a VGA card keeps: display memory, the colour table and the retrace clock. The
+// backends (headless clock, SDL window, web page) plug in below through the platform record
+// (platform.h); everything above sees only these operations.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -40,7 +41,8 @@ void write_dac_entry(int index, uint8_t red, uint8_t green, uint8_t blue);
 // Blocks until the start of the next retrace strictly after now (a call made during a
 // retrace waits for the following one); trace T n.
 void wait_vertical_retrace();
-// wait_vertical_retrace, then copies the frame to screen; trace P fcrc dcrc (+ frame dump).
+// wait_vertical_retrace, then copies the frame to screen and hands it with the colour table of
+// its P line to the platform; trace P fcrc dcrc (+ frame dump).
 void present_frame(const uint8_t* frame);
 // Copies a picture to screen at once, without a retrace wait; trace V crc.
 void copy_picture_to_screen(const uint8_t* picture);
@@ -54,9 +56,3 @@ void vga_fresh();
 
 // Number of the last retrace wait_vertical_retrace returned at (from 1).
 int64_t retrace_number();
-
-// The real-time backend's retrace wait; null means the headless virtual clock.
-extern void (*realtime_wait_retrace)();
-// The real-time backend's record of what was shown at each retrace, called after each retrace
-// wait and each copy to screen; null headless.
-extern void (*scanout_capture)();

@@ -5,13 +5,12 @@
 #include <mutex>
 
 #include "display/mode13h.h"
+#include "display/platform.h"
 #include "display/program_end.h"
 #include "display/steady_time.h"
 #include "display/vclock.h"
 
 void (*player_go_live)() = nullptr;
-void (*retrace_go_live)(int64_t) = nullptr;
-int64_t (*realtime_music_ns)() = nullptr;
 std::atomic<bool> flow_restartable{false};
 
 namespace {
@@ -59,11 +58,25 @@ bool viewer_paused() {
   return paused;
 }
 
+namespace {
+bool holding() {
+  return paused && !close_requested.load(std::memory_order_relaxed) &&
+         !(flow_restartable.load() && requested_scene.load() != 0);
+}
+}  // namespace
+
 void viewer_wait_while_paused() {
   std::unique_lock<std::mutex> lock(pause_mutex);
-  while (paused && !close_requested.load(std::memory_order_relaxed) &&
-         !(flow_restartable.load() && requested_scene.load() != 0))
-    pause_changed.wait_for(lock, std::chrono::milliseconds(20));
+  if (void (*yield)(int) = platform().yield) {
+    // The machine needs its turn to end the pause (the web page's events).
+    while (holding()) {
+      lock.unlock();
+      yield(20);
+      lock.lock();
+    }
+    return;
+  }
+  while (holding()) pause_changed.wait_for(lock, std::chrono::milliseconds(20));
 }
 
 bool fast_forward_active() { return fast_forwarding.load(std::memory_order_relaxed); }
@@ -78,7 +91,7 @@ int64_t quanta_ns(int64_t t) {
 }  // namespace
 
 int64_t music_time_ns() {
-  if (realtime_music_ns && !fast_forward_active()) return realtime_music_ns();
+  if (platform().music_ns && !fast_forward_active()) return platform().music_ns();
   return quanta_ns(vclock_now());
 }
 
@@ -86,7 +99,7 @@ void fast_forward_end(int64_t t) {
   origin_t = t;
   fast_forwarding.store(false);
   if (player_go_live) player_go_live();
-  if (retrace_go_live) retrace_go_live(quanta_ns(t));
+  if (platform().go_live) platform().go_live(quanta_ns(t));
 }
 
 void fast_forward_cancel() { fast_forwarding.store(false); }

@@ -17,7 +17,7 @@ bool viewer_paused();
 // clocks' wake-up.
 void set_pause_listener(void (*listener)());
 // Blocks the calling thread while paused (returns early on a close request or, in the flow,
-// a jump asked for).
+// a jump asked for); gives the machine its turn meanwhile when the platform has a yield.
 void viewer_wait_while_paused();
 
 // --- Fast-forward ---
@@ -33,13 +33,11 @@ void fast_forward_cancel();
 // Where the written part of a headless run starts (quanta); 0 without --start.
 int64_t output_origin_t();
 // Called by fast_forward_end in a window run: the player switches to its real-time clock, then
-// the retrace clock continues from the virtual time music_ns (nanoseconds since playback start).
+// the platform's retrace clock continues from the virtual time reached (platform.h, go_live).
 extern void (*player_go_live)();
-extern void (*retrace_go_live)(int64_t music_ns);
-// How long the music has played (ns): the virtual clock, or the real-time retrace clock
-// (realtime_music_ns, set by the window) once live.
+// How long the music has played (ns): the virtual clock, or the platform's real-time clock
+// (platform.h, music_ns) once live.
 int64_t music_time_ns();
-extern int64_t (*realtime_music_ns)();
 
 // --- Jumps (window only) ---
 // The scene to restart the flow at (1..SCENE_COUNT), 0 none. The window asks; the flow answers at its

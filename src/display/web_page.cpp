@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "display/keyboard.h"
+#include "display/platform.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/vga.h"
+#include "display/viewer.h"
 
 void (*web_yield_hook)() = nullptr;
 
@@ -19,20 +21,21 @@ namespace {
 // The retrace period p = 800*449/25175000 s, in milliseconds.
 constexpr double RETRACE_MS = double(DOTS_PER_FRAME) * 1000.0 / double(DOT_CLOCK_HZ);
 
+// Retrace 0 starts here on the play clock (viewer.h), which stands still while paused.
 double epoch_ms = 0;
 bool status_read_since_retrace = false;
-// Space or Pause in the page: the retrace clock stands still (its epoch moves on by the time
-// paused), and the flow holds in its next retrace wait or music status read.
-bool paused = false;
-double paused_at_ms = 0;
 
-void yield_to_browser(double ms) {
+double play_ms() { return double(play_now_ns()) / 1e6; }
+
+void yield_to_browser(int ms) {
   emscripten_sleep(unsigned(ms));
   if (web_yield_hook) web_yield_hook();
 }
 
+// Space or Pause in the page pauses the viewer: the flow holds in its next retrace wait or
+// music status read, giving the browser its turn.
 void hold_while_paused() {
-  while (paused) yield_to_browser(20);
+  while (viewer_paused()) yield_to_browser(20);
 }
 
 // Until the start of the next retrace strictly after now. The browser's timers wake late rather
@@ -41,10 +44,10 @@ void hold_while_paused() {
 void wait_retrace_web() {
   for (;;) {
     hold_while_paused();
-    const double now = emscripten_get_now();
+    const double now = play_ms();
     const double next = epoch_ms + (std::floor((now - epoch_ms) / RETRACE_MS) + 1) * RETRACE_MS;
-    yield_to_browser(std::ceil(next - now));
-    if (!paused) break;
+    yield_to_browser(int(std::ceil(next - now)));
+    if (!viewer_paused()) break;
   }
   status_read_since_retrace = false;
 }
@@ -58,9 +61,13 @@ int end_in_page(int status) {
 }  // namespace
 
 void web_page_start() {
-  epoch_ms = emscripten_get_now();
-  realtime_wait_retrace = wait_retrace_web;
-  set_end_hook(END_EXIT, end_in_page);
+  epoch_ms = play_ms();
+  // The page scans out screen itself at each animation frame: no present.
+  Platform page;
+  page.wait_retrace = wait_retrace_web;
+  page.yield = yield_to_browser;
+  page.end = end_in_page;
+  install_platform(page);
 }
 
 void web_status_yield() {
@@ -73,10 +80,5 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE uint8_t* web_screen() { return vga.screen; }
 EMSCRIPTEN_KEEPALIVE uint8_t* web_colour_table() { return vga.colour_table; }
 EMSCRIPTEN_KEEPALIVE void web_push_key(int code) { push_key(code); }
-EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) {
-  const double now = emscripten_get_now();
-  if (on && !paused) paused_at_ms = now;
-  if (!on && paused) epoch_ms += now - paused_at_ms;
-  paused = on != 0;
-}
+EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) { viewer_set_paused(on != 0); }
 }

@@ -4,7 +4,8 @@
 // screen through the colour table at each animation frame and feeds the key queue.
 #pragma once
 
-// Installs the retrace clock (epoch now) and the exit hook that tells the page the run ended.
+// Installs the page's platform (platform.h): the retrace clock (epoch now), the yield to the
+// browser and the end that tells the page the run ended.
 void web_page_start();
 // Runs after every yield to the browser: the player raises the rows that became audible.
 extern void (*web_yield_hook)();

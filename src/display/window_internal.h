@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-// Sets the clock's epoch to now and installs it as realtime_wait_retrace; read_key then waits
-// for keys.
+// Sets the clock's epoch to now; read_key then waits for keys.
 void retrace_clock_start();
+// The clock's operations of the window's platform: the retrace wait, the music time, the
+// go-live.
+struct Platform retrace_clock_platform();
 // Wakes a retrace wait so that it notices close_requested.
 void retrace_clock_wake();
 // Retrace waits completed so far (the heads-up line's frame rate).

@@ -13,6 +13,7 @@
 
 #include "display/console.h"
 #include "display/flow_sync.h"
+#include "display/platform.h"
 #include "display/trace.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
@@ -555,7 +556,7 @@ void player_play() {
     realtime_start();
     realtime_running = true;
     // The retrace clock counts the music's time from here.
-    if (retrace_go_live) retrace_go_live(0);
+    if (platform().go_live) platform().go_live(0);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
+#include "display/platform.h"
 #include "display/trace.h"
 #include "display/vclock.h"
 #include "display/vga.h"
@@ -17,7 +18,7 @@ namespace {
 struct HeadlessDisplay : ::testing::Test {
   void SetUp() override {
     headless = true;
-    realtime_wait_retrace = nullptr;
+    install_platform(Platform{});
     keyboard_wait_for_keys(false);
     vclock_music_hook = nullptr;
     vclock_reset();

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/platform.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "effects/palette_fx.h"
@@ -27,7 +28,9 @@ TEST(TraceOrder, EveryPresentNamesTheTableTheUploadsAndStepsBeforeItLeave) {
   const Table palettes[2] = {make_palette(1), make_palette(2)};
   const std::string path = ::testing::TempDir() + "trace_order.txt";
   // Presents without a retrace wait: the two threads race as hard as they can.
-  realtime_wait_retrace = [] {};
+  Platform racing;
+  racing.wait_retrace = [] {};
+  install_platform(racing);
   ASSERT_TRUE(trace_open(path.c_str()));
   set_palette(palettes[0].data());
 
@@ -42,7 +45,7 @@ TEST(TraceOrder, EveryPresentNamesTheTableTheUploadsAndStepsBeforeItLeave) {
     if (n % 3 == 0) brighten_palette_step();
   }
   uploader.join();
-  realtime_wait_retrace = nullptr;
+  install_platform(Platform{});
   ASSERT_TRUE(trace_close());
 
   const palette_replay::Result r = palette_replay::replay(path, {palettes[0], palettes[1]}, palettes[0]);
