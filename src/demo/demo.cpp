@@ -11,6 +11,7 @@
 #include "display/flow_sync.h"
 #include "display/keyboard.h"
 #include "display/program_end.h"
+#include "display/replay_seam.h"
 #include "display/trace.h"
 #include "display/running_scene.h"
 #include "display/vclock.h"
@@ -55,7 +56,7 @@ void play_scenes() {
   abort_hook = abort_demo;
   end_point_hook = [] { shutdown_demo(Shutdown::end_point); };
   // A replay follows the jumps its trace records.
-  flow_restartable.store(!headless || player_options.replay_clock != nullptr);
+  flow_restartable.store(!headless || replaying());
   for (int i = 0; i < SCENE_COUNT; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "display/replay_seam.h"
 #include "display/trace.h"
 
 namespace {
@@ -42,7 +43,7 @@ void record_read(int i, int32_t value) {
 // command may stand that the run raised only after this read.
 int32_t replay_read(int i) {
   int32_t value = 0;
-  if (flow_read_hook && flow_read_hook(SharedWord(i), counts[i], value)) {
+  if (replay_seam().read && replay_seam().read(SharedWord(i), counts[i], value)) {
     known[i] = value;
     reset_counts();
     return value;
@@ -52,10 +53,6 @@ int32_t replay_read(int i) {
 }
 }  // namespace
 
-void (*flow_event_hook)() = nullptr;
-bool (*flow_read_hook)(SharedWord, int, int32_t&) = nullptr;
-bool (*replay_reads_recorded)() = nullptr;
-
 std::recursive_mutex& sync_unit_mutex() { return unit_mutex; }
 
 SyncContext::SyncContext() { ++sync_depth; }
@@ -63,7 +60,7 @@ SyncContext::~SyncContext() { --sync_depth; }
 bool in_sync_context() { return sync_depth > 0; }
 
 FlowEvent::FlowEvent() : lock_(unit_mutex) {
-  if (flow_event_hook && !in_sync_context()) flow_event_hook();
+  if (replay_seam().before_event && !in_sync_context()) replay_seam().before_event();
 }
 
 const char* shared_word_name(SharedWord which) { return word_names[which]; }
@@ -83,7 +80,7 @@ void shared_words_live(WordReads m) {
   std::lock_guard<std::recursive_mutex> lock(unit_mutex);
   flow_thread = true;
   // A replay follows the reads only where its trace recorded them.
-  if (m == WordReads::replayed && !(replay_reads_recorded && replay_reads_recorded())) m = WordReads::plain;
+  if (m == WordReads::replayed && !(replay_seam().reads_recorded && replay_seam().reads_recorded())) m = WordReads::plain;
   if (m == WordReads::recorded) trace_line("R");
   mode = m;
   for (int i = 0; i < SHARED_WORDS; ++i) {

@@ -24,8 +24,8 @@ struct SyncContext {
 };
 bool in_sync_context();
 
-// One event of the flow: holds the unit lock. In a replay the hook first raises the sync
-// commands the trace has before the flow's next line.
+// One event of the flow: holds the unit lock. In a replay the seam's before_event first raises
+// the sync commands the trace has before the flow's next line (replay_seam.h).
 class FlowEvent {
  public:
   FlowEvent();
@@ -35,7 +35,6 @@ class FlowEvent {
  private:
   std::lock_guard<std::recursive_mutex> lock_;
 };
-extern void (*flow_event_hook)();
 
 enum SharedWord { WORD_DISTANCE, WORD_FLAG_1, WORD_FLAG_2, WORD_QUIT, SHARED_WORDS };
 // Their names in the trace's R lines: "distance", "flag1", "flag2", "quit".
@@ -53,11 +52,6 @@ void shared_word_register(SharedWord which, std::atomic<int32_t>* word);
 // here, the reads are plain: rows were raised only inside the flow's own calls).
 enum class WordReads { plain, recorded, replayed };
 void shared_words_live(WordReads mode);
-// A replay: whether the flow's next line is the "R" that starts recorded reads (then taken).
-extern bool (*replay_reads_recorded)();
-// A replay's reads: true with the value when the flow's next line is "R which value count"
-// (the commands the trace has before it raised first).
-extern bool (*flow_read_hook)(SharedWord which, int count, int32_t& value);
 
 // A read of a word by the flow (the scenes, the render).
 int32_t flow_read(const std::atomic<int32_t>& word);

@@ -7,6 +7,7 @@
 #include "display/flow_sync.h"
 #include "display/mode13h.h"
 #include "display/output_file.h"
+#include "display/replay_seam.h"
 #include "display/viewer.h"
 
 namespace {
@@ -32,20 +33,19 @@ bool close_file(FILE*& file, OutputFile& output) {
 }
 }  // namespace
 
-void (*trace_observer)(const char* line) = nullptr;
-
 bool trace_open(const char* path) { return open_file(trace_file, trace_output, path); }
 
 bool trace_close() { return close_file(trace_file, trace_output); }
 
 bool trace_active() {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  return trace_file != nullptr || trace_observer != nullptr;
+  return trace_file != nullptr || replay_seam().observe != nullptr;
 }
 
 void trace_line(const char* format, ...) {
   std::lock_guard<std::mutex> lock(trace_mutex);
-  if ((!trace_file && !trace_observer) || fast_forward_active()) return;
+  void (*observe)(const char*) = replay_seam().observe;
+  if ((!trace_file && !observe) || fast_forward_active()) return;
   char line[256];
   va_list args;
   va_start(args, format);
@@ -55,7 +55,7 @@ void trace_line(const char* format, ...) {
     std::fputs(line, trace_file);
     std::fputc('\n', trace_file);
   }
-  if (trace_observer) trace_observer(line);
+  if (observe) observe(line);
   flow_line_written();
 }
 

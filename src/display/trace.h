@@ -7,10 +7,7 @@ uint32_t crc32_of(const uint8_t* data, size_t size);   // the same value as zlib
 
 bool trace_open(const char* path);     // false if the file cannot be created
 bool trace_close();     // false if anything could not be written
-bool trace_active();    // a trace file is open or an observer is set
-// Sees every trace line (without its '\n') as it is written, with or without a file: the replay
-// compares them with a recorded trace.
-extern void (*trace_observer)(const char* line);
+bool trace_active();    // a trace file is open or a replay observes the lines (replay_seam.h)
 void trace_line(const char* format, ...) __attribute__((format(printf, 1, 2)));  // adds '\n'
 
 bool dump_frames_open(const char* path);

@@ -7,6 +7,7 @@
 #include "display/mode13h.h"
 #include "display/platform.h"
 #include "display/program_end.h"
+#include "display/replay_seam.h"
 #include "display/steady_time.h"
 #include "display/vclock.h"
 
@@ -110,10 +111,8 @@ void viewer_request_scene(int scene) { requested_scene.store(scene); }
 int viewer_requested_scene() { return requested_scene.load(); }
 void viewer_scene_request_done(int scene) { requested_scene.compare_exchange_strong(scene, 0); }
 
-void (*checkpoint_hook)() = nullptr;
-
 void viewer_checkpoint() {
-  if (checkpoint_hook) checkpoint_hook();
+  if (replay_seam().checkpoint) replay_seam().checkpoint();
   check_close_request();
   if (!fast_forward_active()) {
     viewer_wait_while_paused();

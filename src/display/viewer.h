@@ -52,11 +52,9 @@ extern std::atomic<bool> flow_restartable;
 struct FlowRestart {
   int scene;
 };
-// The checks every retrace wait and music status read makes first: the close request, the pause
-// and a jump asked for.
+// The checks every retrace wait and music status read makes first: the replay's jumps
+// (replay_seam.h), the close request, the pause and a jump asked for.
 void viewer_checkpoint();
-// Called first by every checkpoint (null: none): a replay asks for the jumps its trace records.
-extern void (*checkpoint_hook)();
 
 // --- Volume ---
 // 0..100, the output only (never a WAV or a capture).

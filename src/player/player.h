@@ -29,11 +29,6 @@ struct PlayerOptions {
   bool no_sound = false;
   bool setup = false;              // run the interactive set-up
   std::string wav_path;            // headless: write the rendered music here
-  // --replay: drives the status and the sync commands on the virtual clock instead of the
-  // module (called at every advance of the clock, as the music is otherwise).
-  void (*replay_clock)(int64_t old_t, int64_t new_t) = nullptr;
-  // --replay: a fast-forward on the module has ended, inside the status read that ended it.
-  void (*replay_live)() = nullptr;
   bool for_video = false;          // headless: the music is also piped to a video capture
   // The row (order position and row) the song must reach before it ends or loops: the end of
   // what the program plays. A song that ends or loops before it has started that row ends the

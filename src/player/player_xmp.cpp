@@ -14,6 +14,7 @@
 #include "display/console.h"
 #include "display/flow_sync.h"
 #include "display/platform.h"
+#include "display/replay_seam.h"
 #include "display/trace.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
@@ -328,10 +329,10 @@ void go_live() {
   if (headless) {
     output_samples(rest.data(), int(rest.size() / 2));
     // A replay's fast-forward ran on the module; from here the trace drives the music.
-    if (player_options.replay_clock) {
-      vclock_music_hook = player_options.replay_clock;
+    if (replaying()) {
+      vclock_music_hook = replay_seam().clock;
       shared_words_live(WordReads::replayed);
-      if (player_options.replay_live) player_options.replay_live();
+      if (replay_seam().live) replay_seam().live();
     }
     return;
   }
@@ -544,12 +545,12 @@ void player_play() {
       set_end_hook(END_MUSIC_FILE, on_program_end);
     }
     // A replay fast-forwards on the module (a jump or a start point), then follows the trace.
-    const bool replaying = player_options.replay_clock && !fast_forward_active();
-    vclock_music_hook = replaying ? player_options.replay_clock : advance_music;
-    shared_words_live(replaying ? WordReads::replayed : WordReads::plain);
+    const bool follows_trace = replaying() && !fast_forward_active();
+    vclock_music_hook = follows_trace ? replay_seam().clock : advance_music;
+    shared_words_live(follows_trace ? WordReads::replayed : WordReads::plain);
     // Mixing ahead only headless: a window's fast-forward hands libxmp to the audio thread when it
     // goes live, which must find it at the tick the virtual clock took last.
-    if (!player_options.replay_clock && headless) start_mixing_ahead();
+    if (!replaying() && headless) start_mixing_ahead();
     vclock_music_progress = song_progress;
   } else {
     shared_words_live(trace_active() ? WordReads::recorded : WordReads::plain);

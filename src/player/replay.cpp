@@ -22,6 +22,7 @@
 #include "display/program_end.h"
 #include "display/quoted.h"
 #include "display/regular_input.h"
+#include "display/replay_seam.h"
 #include "display/running_scene.h"
 #include "display/trace.h"
 #include "display/viewer.h"
@@ -425,13 +426,15 @@ bool replay_start(const std::string& path, std::string& error) {
     start_point = start;
     end_point = end;
   }
-  trace_observer = observe;
-  flow_event_hook = raise_before_next;
-  flow_read_hook = on_read;
-  replay_reads_recorded = on_reads_live;
-  checkpoint_hook = on_checkpoint;
-  player_options.replay_clock = on_yield;
-  player_options.replay_live = on_live;
+  ReplaySeam seam;
+  seam.observe = observe;
+  seam.before_event = raise_before_next;
+  seam.reads_recorded = on_reads_live;
+  seam.read = on_read;
+  seam.checkpoint = on_checkpoint;
+  seam.clock = on_yield;
+  seam.live = on_live;
+  install_replay(seam);
   set_end_hook(END_EXIT, on_end);
   return true;
 }
