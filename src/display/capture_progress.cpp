@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "display/console.h"
+#include "display/music_clock.h"
 #include "display/vclock.h"
 
 namespace {
@@ -37,7 +38,8 @@ void progress_report(int64_t frames, bool final_line, bool complete) {
     console_print_error(summary(frames, fps));
     return;
   }
-  if (vclock_music_progress) last_percent = std::clamp(int(100 * vclock_music_progress()), 0, 99);
+  const double progress = music_clock().progress ? music_clock().progress() : -1;
+  if (progress >= 0) last_percent = std::clamp(int(100 * progress), 0, 99);
   const int percent = final_line && complete ? 100 : last_percent;
   const int filled = percent * 30 / 100;
   char bar[160];

@@ -4,12 +4,11 @@
 #include <vector>
 
 #include "display/keyboard.h"
+#include "display/music_clock.h"
 
 bool headless = false;
-void (*vclock_music_hook)(int64_t old_t, int64_t new_t) = nullptr;
 void (*vclock_capture_hook)(int64_t old_t, int64_t new_t) = nullptr;
 void (*vclock_audio_hook)(const int16_t* samples, int frames) = nullptr;
-double (*vclock_music_progress)() = nullptr;
 
 namespace {
 int64_t now_t = 0;
@@ -80,6 +79,6 @@ void vclock_advance(int64_t new_t) {
   if (new_t < old_t) return;
   if (vclock_capture_hook) vclock_capture_hook(old_t, new_t);
   now_t = new_t;
-  if (vclock_music_hook) vclock_music_hook(old_t, new_t);
+  if (music_clock().advance) music_clock().advance(old_t, new_t);
   inject_keys_by_quanta(new_t);
 }

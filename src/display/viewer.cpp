@@ -5,13 +5,13 @@
 #include <mutex>
 
 #include "display/mode13h.h"
+#include "display/music_clock.h"
 #include "display/platform.h"
 #include "display/program_end.h"
 #include "display/replay_seam.h"
 #include "display/steady_time.h"
 #include "display/vclock.h"
 
-void (*player_go_live)() = nullptr;
 std::atomic<bool> flow_restartable{false};
 
 namespace {
@@ -99,7 +99,7 @@ int64_t music_time_ns() {
 void fast_forward_end(int64_t t) {
   origin_t = t;
   fast_forwarding.store(false);
-  if (player_go_live) player_go_live();
+  if (music_clock().go_live) music_clock().go_live();
   if (platform().go_live) platform().go_live(quanta_ns(t));
 }
 

@@ -32,9 +32,8 @@ void fast_forward_end(int64_t origin_t);
 void fast_forward_cancel();
 // Where the written part of a headless run starts (quanta); 0 without --start.
 int64_t output_origin_t();
-// Called by fast_forward_end in a window run: the player switches to its real-time clock, then
-// the platform's retrace clock continues from the virtual time reached (platform.h, go_live).
-extern void (*player_go_live)();
+// In a window run fast_forward_end has the player switch to its real-time clock (music_clock.h),
+// then the platform's retrace clock continue from the virtual time reached (platform.h).
 // How long the music has played (ns): the virtual clock, or the platform's real-time clock
 // (platform.h, music_ns) once live.
 int64_t music_time_ns();

@@ -5,13 +5,12 @@
 #include <cmath>
 
 #include "display/keyboard.h"
+#include "display/music_clock.h"
 #include "display/platform.h"
 #include "display/program_end.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 #include "display/viewer.h"
-
-void (*web_yield_hook)() = nullptr;
 
 // The page's side (web/retrace-page.js).
 EM_JS(void, page_ended, (int status), { Module.retraceEnded(status); });
@@ -29,7 +28,7 @@ double play_ms() { return double(play_now_ns()) / 1e6; }
 
 void yield_to_browser(int ms) {
   emscripten_sleep(unsigned(ms));
-  if (web_yield_hook) web_yield_hook();
+  if (music_clock().after_yield) music_clock().after_yield();
 }
 
 // Space or Pause in the page pauses the viewer: the flow holds in its next retrace wait or

@@ -7,8 +7,8 @@
 // Installs the page's platform (platform.h): the retrace clock (epoch now), the yield to the
 // browser and the end that tells the page the run ended.
 void web_page_start();
-// Runs after every yield to the browser: the player raises the rows that became audible.
-extern void (*web_yield_hook)();
+// After every yield to the browser the player raises the rows that became audible (the music
+// clock's after_yield, music_clock.h).
 // A music status read gives the browser its turn when the flow read the status before without
 // waiting for a retrace since (a scene tail spinning on the music).
 void web_status_yield();

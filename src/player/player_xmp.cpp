@@ -13,6 +13,7 @@
 
 #include "display/console.h"
 #include "display/flow_sync.h"
+#include "display/music_clock.h"
 #include "display/platform.h"
 #include "display/replay_seam.h"
 #include "display/trace.h"
@@ -57,6 +58,9 @@ struct LastTick {
 int64_t t_start = 0;
 bool wav_failed = false;
 bool virtual_running = false;
+// The music clock's advance while the music plays on the virtual clock: the module's music, or a
+// replay's trace once it drives the run; null otherwise.
+void (*music_advance)(int64_t old_t, int64_t new_t) = nullptr;
 int64_t wav_origin_sample = 0;            // the WAV starts at this stream sample
 std::vector<int16_t> last_tick_samples;   // the tick rendered last while fast-forwarding
 int64_t last_tick_start = 0;
@@ -330,14 +334,13 @@ void go_live() {
     output_samples(rest.data(), int(rest.size() / 2));
     // A replay's fast-forward ran on the module; from here the trace drives the music.
     if (replaying()) {
-      vclock_music_hook = replay_seam().clock;
+      music_advance = replay_seam().clock;
       shared_words_live(WordReads::replayed);
       if (replay_seam().live) replay_seam().live();
     }
     return;
   }
-  vclock_music_hook = nullptr;
-  vclock_music_progress = nullptr;
+  music_advance = nullptr;
   virtual_running = false;
   shared_words_live(trace_active() ? WordReads::recorded : WordReads::plain);
   realtime_start(wav_origin_sample, rest);
@@ -448,6 +451,13 @@ bool raise_row(int64_t start_sample, int position, int pattern, int row, bool co
 void player_startup() {
   state = State::off;
   error_detail.clear();
+  MusicClock clock;
+  clock.advance = [](int64_t old_t, int64_t new_t) {
+    if (music_advance) music_advance(old_t, new_t);
+  };
+  clock.progress = [] { return music_advance ? song_progress() : -1.0; };
+  clock.go_live = go_live;
+  install_music_clock(clock);
 }
 
 bool player_refresh_sync_available() { return true; }
@@ -464,7 +474,6 @@ void player_init() {
     error_detail = "out of memory";
     player_fatal(PLAYER_ERROR_START);
   }
-  player_go_live = go_live;
   if (headless) {
     driver_name = "virtual clock";
     mixing = true;
@@ -546,12 +555,11 @@ void player_play() {
     }
     // A replay fast-forwards on the module (a jump or a start point), then follows the trace.
     const bool follows_trace = replaying() && !fast_forward_active();
-    vclock_music_hook = follows_trace ? replay_seam().clock : advance_music;
+    music_advance = follows_trace ? replay_seam().clock : advance_music;
     shared_words_live(follows_trace ? WordReads::replayed : WordReads::plain);
     // Mixing ahead only headless: a window's fast-forward hands libxmp to the audio thread when it
     // goes live, which must find it at the tick the virtual clock took last.
     if (!replaying() && headless) start_mixing_ahead();
-    vclock_music_progress = song_progress;
   } else {
     shared_words_live(trace_active() ? WordReads::recorded : WordReads::plain);
     realtime_start();
@@ -585,8 +593,7 @@ void player_stop() {
   if (virtual_running) {
     virtual_running = false;
     stop_mixing_ahead();
-    vclock_music_hook = nullptr;
-    vclock_music_progress = nullptr;
+    music_advance = nullptr;
     // A close request (Ctrl+C, SIGTERM, SIGHUP, the window closed) leaves no WAV, as it leaves no
     // video; the end hook stays to turn the status into 255.
     if (close_requested.load() && wav_active()) {

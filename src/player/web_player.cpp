@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "display/console.h"
+#include "display/music_clock.h"
 #include "display/program_end.h"
 #include "display/web_page.h"
 #include "player/module_file.h"
@@ -83,7 +84,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void web_music_failed() { music_failed = true; }
 void player_startup() {
   state = State::off;
   error_detail.clear();
-  web_yield_hook = raise_audible_rows;
+  MusicClock clock;
+  clock.after_yield = raise_audible_rows;
+  install_music_clock(clock);
 }
 
 bool player_setup_dialog() { return false; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/keyboard.h"
+#include "display/music_clock.h"
 #include "display/platform.h"
 #include "display/trace.h"
 #include "display/vclock.h"
@@ -20,7 +21,7 @@ struct HeadlessDisplay : ::testing::Test {
     headless = true;
     install_platform(Platform{});
     keyboard_wait_for_keys(false);
-    vclock_music_hook = nullptr;
+    install_music_clock(MusicClock{});
     vclock_reset();
     while (key_pressed()) read_key();
   }

@@ -10,6 +10,7 @@
 #include "scenes/stage.h"
 #include "demo/music.h"
 #include "display/keyboard.h"
+#include "display/music_clock.h"
 #include "display/trace.h"
 #include "display/vga.h"
 #include "player/player_internal.h"
@@ -126,12 +127,12 @@ TEST_F(HeadlessPlayer, KeyDueWhenARowStartsIsReadByItsCommand) {
 TEST_F(HeadlessPlayer, MusicProgressIsThePositionAndRowAgainstTheSongsLength) {
   const int rows = 8;
   Session session(song::save(song::module(4, rows), "progress"));
-  ASSERT_NE(vclock_music_progress, nullptr);
-  EXPECT_DOUBLE_EQ(vclock_music_progress(), 0.0);
+  ASSERT_NE(music_clock().progress, nullptr);
+  EXPECT_DOUBLE_EQ(music_clock().progress(), 0.0);
   while (!(status() == Status{2, 6})) {}
-  EXPECT_DOUBLE_EQ(vclock_music_progress(), (2 + 6.0 / rows) / 4);
+  EXPECT_DOUBLE_EQ(music_clock().progress(), (2 + 6.0 / rows) / 4);
   session.close();
-  EXPECT_EQ(vclock_music_progress, nullptr);
+  EXPECT_LT(music_clock().progress(), 0.0);
 }
 
 TEST_F(HeadlessPlayer, PositionJumpContinuesAtRow0FromTheNextRow) {
