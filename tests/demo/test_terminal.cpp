@@ -2,6 +2,10 @@
 // and unusable output paths, messages that begin on a fresh line, and what a pseudo-terminal
 // shows after Esc and during a capture.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +175,26 @@ TEST_F(Terminal, CaptureOnATerminalShowsGreetingBarSummaryFarewellInOrder) {
   EXPECT_EQ(rest.find("\r", 0), rest.find("\r\n"));   // no bar after the summary
   // Between the greeting and the bar's end only bar redraws.
   EXPECT_EQ(screen.substr(start.size(), full - start.size()).find('\n'), std::string::npos);
+}
+
+// The bar counts the part being made, from --start to --end: it begins near 0 %, only climbs,
+// says how long is left and ends at 100 %.
+TEST_F(Terminal, TheBarCountsThePartBeingMade) {
+  std::string screen;
+  const int status = run_on_terminal("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
+                                         "' --png-dir frames --scale 1 --start p5 --end p9",
+                                     screen);
+  ASSERT_EQ(status, 0) << screen;
+  std::vector<int> percents;
+  for (size_t at = screen.find("] "); at != std::string::npos; at = screen.find("] ", at + 1))
+    percents.push_back(std::atoi(screen.c_str() + at + 2));
+  ASSERT_GE(percents.size(), 2u) << screen;
+  EXPECT_LE(percents.front(), 10) << screen;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << screen;
+  EXPECT_EQ(percents.back(), 100);
+  if (percents.size() > 3) {
+    EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
+  }
 }
 
 // retrace-tool: 2 for every bad command line, an unknown command answered with the commands;
