@@ -36,9 +36,15 @@ class Terminal : public ::testing::Test {
   }
 };
 
-// Runs a shell command on a new pseudo-terminal (its standard input, output and error); returns
-// the exit status and everything the terminal received.
-int run_on_terminal(const std::string& command, std::string& screen) {
+// What to type on the terminal once it shows a text.
+struct Answer {
+  std::string prompt, typed;
+};
+
+// Runs a shell command on a new pseudo-terminal (its standard input, output and error), typing
+// each answer once its prompt has appeared, in order; returns the exit status and everything
+// the terminal received.
+int run_on_terminal(const std::string& command, std::string& screen, const std::vector<Answer>& answers = {}) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return -1;
@@ -48,7 +54,18 @@ int run_on_terminal(const std::string& command, std::string& screen) {
   }
   char buffer[4096];
   ssize_t n;
-  while ((n = read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, size_t(n));
+  size_t answered = 0, searched = 0;
+  while ((n = read(master, buffer, sizeof buffer)) > 0) {
+    screen.append(buffer, size_t(n));
+    if (answered < answers.size()) {
+      const size_t at = screen.find(answers[answered].prompt, searched);
+      if (at != std::string::npos) {
+        searched = at + answers[answered].prompt.size();
+        if (write(master, answers[answered].typed.data(), answers[answered].typed.size()) < 0) break;
+        ++answered;
+      }
+    }
+  }
   close(master);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -195,6 +212,21 @@ TEST_F(Terminal, TheBarCountsThePartBeingMade) {
   if (percents.size() > 3) {
     EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
   }
+}
+
+// --setup in a window run offers to save its choices, as a headless one does.
+TEST_F(Terminal, SetupInAWindowOffersToSaveItsChoices) {
+  std::string screen;
+  const int status = run_on_terminal("cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + dir.string() +
+                                         "/config' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + bin +
+                                         "/retrace' --data '" + data + "' --setup --end p0r2",
+                                     screen, {{"Enter accepts", "\x1b[B\x1b[D\n"}, {"[y/N] ", "y\n"}});
+  ASSERT_EQ(status, 0) << screen;
+  const std::string file = (dir / "config" / "retrace" / "retrace.ini").string();
+  EXPECT_NE(screen.find("Save these settings in " + file + "? [y/N] "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Settings saved in " + file), std::string::npos) << screen;
+  // The mixing rate one step down from 44100.
+  EXPECT_NE(read_file(file).find("rate=32000\n"), std::string::npos) << read_file(file);
 }
 
 // retrace-tool: 2 for every bad command line, an unknown command answered with the commands;
