@@ -41,7 +41,7 @@ void BM_whole_run_program(benchmark::State& state) {
 void BM_seek_last_scene(benchmark::State& state) {
   bench_run::Child c;
   for (auto _ : state) {
-    c = bench_run::run_child({"--headless", "--start", "20:0", "--end", "20:1"});
+    c = bench_run::run_child({"--headless", "--start", "p20", "--end", "p20r1"});
     state.SetIterationTime(c.wall_s);
   }
   if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());

@@ -28,11 +28,10 @@ void build_table() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const bool built = (build_table(), true);
   (void)built;
-  std::string error;
-  const bool ok = parse_settings(std::string(reinterpret_cast<const char*>(data), size), "retrace.ini",
-                                 [](const std::string& key) { return key == "scale"; }, error);
-  if (ok != error.empty()) std::abort();
-  for (unsigned char c : error)
-    if (c < 0x20 || c >= 0x7f) std::abort();
+  const std::vector<std::string> problems = parse_settings(
+      std::string(reinterpret_cast<const char*>(data), size), "retrace.ini", [](const std::string& key) { return key == "scale"; });
+  for (const std::string& problem : problems)
+    for (unsigned char c : problem)
+      if (c < 0x20 || c >= 0x7f) std::abort();
   return 0;
 }

@@ -40,7 +40,7 @@ echo "ci-tsan: $(grep -c '^P ' "$run/trace.txt") frames presented, no reports"
 # upload fall on the same row: the timer thread raises the row while the flow enters the scene.
 status=0
 (cd "$build/data" && SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 suppressions=$supp" \
-  timeout -s KILL 180 xvfb-run -a ../retrace --start 2:40 --end 4:4 --trace "$run/change.txt" \
+  timeout -s KILL 180 xvfb-run -a ../retrace --start p2r40 --end p4r4 --trace "$run/change.txt" \
   >"$run/stdout.txt" 2>"$run/stderr.txt") || status=$?
 grep -q "WARNING: ThreadSanitizer" "$run/stderr.txt" && fail "ThreadSanitizer reports at a scene change (status $status)"
 [ "$status" -eq 0 ] || fail "expected the run to its end point to end with status 0, got $status"

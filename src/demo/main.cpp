@@ -18,6 +18,7 @@
 #include "demo/song_timeline.h"
 #include "display/av_offset.h"
 #include "display/capture.h"
+#include "display/capture_progress.h"
 #include "display/console.h"
 #include "display/trace.h"
 #include "display/vclock.h"
@@ -29,6 +30,7 @@
 #include "render3d/spans.h"
 #include "render3d/thread_pool.h"
 #include "scenes/play_range.h"
+#include "scenes/stage.h"
 
 namespace {
 
@@ -69,13 +71,23 @@ void flow() {
   end_program(0);
 }
 
+SongTimeline song;   // read before the run, for the checks, the window's time and the capture's bar
+
+double capture_done() { return part_done(song, play_start, play_end, stage.music_position, stage.music_row); }
+
 // The song's timeline, from where the data will be read: the start and end points against it,
-// the window's time and bar. An unreadable song is reported by the run itself.
-bool check_play_range_against_song(const std::string& song_folder, std::string& error) {
-  SongTimeline song;
+// the window's time and bar, the capture's progress. An unreadable song is reported by the run
+// itself.
+bool check_play_range_against_song(const std::string& song_folder, const CommandLineValues& v, std::string& error) {
   if (!read_song_timeline((song_folder + "/vastsong.xm").c_str(), song)) return true;
-  if (!check_play_range(song, play_start, play_end, error)) return false;
+  if (!check_play_range(song, play_start, play_end, error)) {
+    // A time past the song may be an old "POS:ROW": say how that is written now.
+    if (error.find(" past the end of the song") != std::string::npos)
+      error += old_position_hint(error.rfind("--start", 0) == 0 ? v.start_text : v.end_text);
+    return false;
+  }
   hud_set_song(song.rows_per_position, song.seconds_per_row);
+  capture_part_done = capture_done;
   return true;
 }
 
@@ -136,9 +148,20 @@ bool check_command_line(const CLI::App& app, CommandLineValues& v, CaptureOption
     headless = true;
     replay_play_range(v.start_text, v.end_text);
   }
-  if (!headless &&
-      !read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; }, error))
-    return false;
+  // A bad settings file or line is reported and left out: only the command line stops the run.
+  if (!headless)
+    for (const std::string& problem :
+         read_settings(settings_path(), [&](const std::string& key) { return app.count("--" + key) > 0; }))
+      console_error(problem);
+  // The same for a screenshot folder of the file's that is not there (the command line's own is
+  // checked with the other outputs).
+  if (!headless && app.count("--screenshot-dir") == 0 && !v.screenshot_dir.empty()) {
+    const std::string why = check_output_paths({{"screenshot-dir", &v.screenshot_dir, OutputKind::folder}});
+    if (!why.empty()) {
+      console_error(settings_path() + ": " + why + "; the setting is ignored");
+      v.screenshot_dir.clear();
+    }
+  }
   viewer_set_volume(v.volume);
   WindowOptions& window = v.window;
   window.scale = v.video_scale;
@@ -168,7 +191,7 @@ bool check_command_line(const CLI::App& app, CommandLineValues& v, CaptureOption
     const DataSearch found = find_data_here();
     song_folder = found.current || found.folder.empty() ? "." : found.folder;
   }
-  if (!check_play_range_against_song(song_folder, error)) return false;
+  if (!check_play_range_against_song(song_folder, v, error)) return false;
   const std::vector<std::string> video_extensions{".mp4", ".mkv", ".avi"};
   if (!v.video_path.empty() && !has_extension(v.video_path, video_extensions)) {
     error = "--video " + v.video_path + ": the file name must end in .mp4, .mkv or .avi";
@@ -231,8 +254,9 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
   if (headless) flow();
   // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
   if (player_options.setup) {
-    player_setup_dialog();
+    const bool chosen = player_setup_dialog();
     if (close_requested.load()) return 255;
+    if (chosen) offer_to_save_settings();
     player_options.setup = false;
   }
   return run_window(v.window, flow);
@@ -245,7 +269,7 @@ int main(int argc, char** argv) {
   CLI::App app{"retrace: the demonstration on today's desktop.\n"
                "With no options it plays in a window with sound; --version names the data folder.\n"
                "Exit status: 0 played to the end or --end reached, 255 ended early (Esc, window closed, Ctrl+C)\n"
-               "or failed while running, 2 a bad command line or settings file, 1 no display, no audio device\n"
+               "or failed while running, 2 a bad command line, 1 no display, no audio device\n"
                "list or no ffmpeg for --video."};
   app.option_defaults()->always_capture_default();
   app.set_version_flag("--version", [] {

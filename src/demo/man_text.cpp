@@ -119,7 +119,9 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
            {"vastel.dat", "the data archive: the pictures, textures and meshes"},
            {"$XDG_CONFIG_HOME/retrace/retrace.ini", "remembered settings (default ~/.config/retrace/retrace.ini), "
                                                     "read by window runs only; written by --save-settings or "
-                                                    "--setup; the command line overrides them. Keys: " +
+                                                    "--setup; the command line overrides them. A # after a "
+                                                    "space starts a comment; a bad line is reported with the "
+                                                    "file and line and ignored, and the run plays. Keys: " +
                                                     remembered_keys(app)},
        }) +
            ".PP\n" +
@@ -140,6 +142,19 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                           {"SDL_AUDIODRIVER, SDL_VIDEODRIVER", "SDL's choice of sound and display drivers"},
                       })});
   page.after_options.push_back(
+      {"START AND END POINTS",
+       paragraphs({
+           "--start and --end take a time of the music or a music position. A time is M:SS or H:MM:SS "
+           "as the heads-up line and media players show it (1:30 is a minute and a half; the fields after "
+           "the first have two digits; a fraction may follow, 1:30.25), or seconds with or without an s "
+           "(90, 90.25s). A position is pPOS or pPOSrROW: order position POS, row ROW (p15, p15r32). "
+           "Earlier versions read 15:0 as position 15 row 0; the colon now always means a time, and the "
+           "message for such a text names its new spelling.",
+           "Each takes effect at the first music status read at or after its point. A point past the "
+           "song, a start not before the end of the last scene (p20r62) or an end not after the start "
+           "(or the beginning) ends with status 2.",
+       })});
+  page.after_options.push_back(
       {"EXIT STATUS", table({
                           {"0", "the demonstration played to its end, or to --end (or --help, --version)"},
                           {"255", "ended early (Esc, the window closed, Ctrl+C, SIGTERM, SIGHUP) or failed while "
@@ -148,7 +163,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                                   "not be written (standard output too), ffmpeg ending, stopped or hung while it "
                                   "records"},
                           {"2", "a bad command line: an unknown option, a missing or bad value, a bad --keys "
-                                "list, a bad --start or --end, a bad settings file, an output path whose folder "
+                                "list, a bad --start or --end, an output path whose folder "
                                 "is missing or not writable (--save-settings: cannot be made), an output that is "
                                 "a file the run reads or another output, an unknown video "
                                 "extension, a bad --height, --fps, --crf or --preset, recording options that do "

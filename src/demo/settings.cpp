@@ -34,6 +34,22 @@ std::string unquote(const std::string& v) {
 
 std::string in_quotes(const std::string& v) { return "\"" + v + "\""; }
 
+// The line without a trailing comment: a # at the start or after a space or tab, outside quotes.
+std::string without_comment(const std::string& line) {
+  char quote = 0;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '#' && (i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
 }  // namespace
 
 Setting flag_setting(const std::string& key, bool& target) {
@@ -111,14 +127,13 @@ std::string settings_path() {
   return (base / "retrace" / "retrace.ini").string();
 }
 
-bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error) {
-  if (path.empty()) return true;
+std::vector<std::string> read_settings(const std::string& path, const std::function<bool(const std::string&)>& given) {
+  if (path.empty()) return {};
   FILE* file = nullptr;
   std::string why;
   if (!open_regular_input(path, file, why)) {
-    if (errno == ENOENT || errno == ENOTDIR) return true;   // no settings file
-    error = path + ": cannot be read: " + why;
-    return false;
+    if (errno == ENOENT || errno == ENOTDIR) return {};   // no settings file
+    return {path + ": cannot be read: " + why + "; the file is ignored"};
   }
   std::string text;
   char chunk[4096];
@@ -126,26 +141,24 @@ bool read_settings(const std::string& path, const std::function<bool(const std::
   while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
   const bool read_failed = std::ferror(file) != 0;
   std::fclose(file);
-  if (read_failed) {
-    error = path + ": cannot be read";
-    return false;
-  }
-  return parse_settings(text, path, given, error);
+  if (read_failed) return {path + ": cannot be read; the file is ignored"};
+  return parse_settings(text, path, given);
 }
 
-bool parse_settings(const std::string& text, const std::string& name,
-                    const std::function<bool(const std::string&)>& given, std::string& error) {
+std::vector<std::string> parse_settings(const std::string& text, const std::string& name,
+                                        const std::function<bool(const std::string&)>& given) {
+  std::vector<std::string> problems;
   std::istringstream in(text);
   std::string line;
   for (int number = 1; std::getline(in, line); ++number) {
-    const std::string content = trim(line);
-    if (content.empty() || content[0] == '#' || content[0] == ';') continue;
+    const std::string content = trim(without_comment(line));
+    if (content.empty() || content[0] == ';') continue;
     const std::string where = name + ":" + std::to_string(number) + ": ";
     if (content == "[default]") continue;
     const size_t eq = content.find('=');
     if (content[0] == '[' || eq == std::string::npos) {
-      error = where + "expected key=value, got " + ::quoted(content);
-      return false;
+      problems.push_back(where + "expected key=value, got " + ::quoted(content) + "; the line is ignored");
+      continue;
     }
     const std::string key = trim(content.substr(0, eq));
     const std::string value = unquote(trim(content.substr(eq + 1)));
@@ -155,16 +168,15 @@ bool parse_settings(const std::string& text, const std::string& name,
     if (!setting) {
       std::string keys;
       for (const Setting& s : settings_table) keys += (keys.empty() ? "" : ", ") + s.key;
-      error = where + "unknown setting " + ::quoted(key) + " (known: " + keys + ")";
-      return false;
+      problems.push_back(where + "unknown setting " + ::quoted(key) + " (known: " + keys + "); the line is ignored");
+      continue;
     }
     if (given(key)) continue;
-    if (!setting->apply(value)) {
-      error = where + "bad value " + ::quoted(value) + " for " + key + " (expected " + setting->expected + ")";
-      return false;
-    }
+    if (!setting->apply(value))
+      problems.push_back(where + "bad value " + ::quoted(value) + " for " + key + " (expected " + setting->expected +
+                         "); the line is ignored");
   }
-  return true;
+  return problems;
 }
 
 bool write_settings(const std::string& path, std::string& error) {

@@ -1,5 +1,6 @@
 // Remembered settings: $XDG_CONFIG_HOME/retrace/retrace.ini (default ~/.config/retrace), in
-// CLI11's config format (key=value lines, # or ; comments, strings in quotes). Read for window
+// CLI11's config format (key=value lines, # or ; comments, strings in quotes; a trailing
+// # comment too). Read for window
 // runs only; the command line overrides every key it gives. The keys are the rows of one table
 // (the long options without "--"), built where the options are.
 #pragma once
@@ -46,14 +47,17 @@ Setting choice_text_setting(const std::string& key, std::string& target, const s
 extern std::vector<Setting> settings_table;
 
 std::string settings_path();
-// Applies the file's keys for which given(key) is false. A missing file is no error; one that
-// cannot be read or is not a regular file (a named pipe, a folder, a device: refused without
-// waiting), an unknown key or a bad value is: false with "FILE: ..." or "FILE:LINE: ..." in error.
-bool read_settings(const std::string& path, const std::function<bool(const std::string&)>& given, std::string& error);
+// Applies the file's keys for which given(key) is false, line by line: a bad line (an unknown key,
+// a bad value, no key=value) is left out and the others still count, as is a file that cannot
+// be read or is not a regular file (a named pipe, a folder, a device: refused without waiting).
+// Returns what was left out, each as "FILE: ..." or "FILE:LINE: ..."; a missing file is no
+// problem. A # at the start of a line or after a space ends the line (outside quotes); so does
+// a ; at its start.
+std::vector<std::string> read_settings(const std::string& path, const std::function<bool(const std::string&)>& given);
 // The same over the file's text; name stands for the file in the messages, which quote the
 // file's keys, values and lines (display/quoted.h).
-bool parse_settings(const std::string& text, const std::string& name,
-                    const std::function<bool(const std::string&)>& given, std::string& error);
+std::vector<std::string> parse_settings(const std::string& text, const std::string& name,
+                                        const std::function<bool(const std::string&)>& given);
 // Writes every key of the table with its current value (the folders are created).
 bool write_settings(const std::string& path, std::string& error);
 // After the set-up dialog: asks on the terminal whether to save its choices, and does.

@@ -1,5 +1,6 @@
 #include "demo/song_timeline.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -10,12 +11,10 @@
 
 namespace {
 
-// Nanoseconds of music before the point, at the song's initial pace.
-int64_t point_ns(const SongTimeline& song, const PlayPoint& point) {
-  if (point.is_time) return point.ns;
-  int64_t rows = point.row;
-  for (int p = 0; p < point.position && p < int(song.rows_per_position.size()); ++p) rows += song.rows_per_position[p];
-  return int64_t(double(rows) * song.seconds_per_row * 1e9);
+int64_t song_ns(const SongTimeline& song) {
+  int64_t rows = 0;
+  for (int r : song.rows_per_position) rows += r;
+  return std::llround(double(rows) * song.seconds_per_row * 1e9);
 }
 
 // The point lies beyond the song: a position or row it does not have, or a later time.
@@ -23,18 +22,28 @@ bool past_song(const SongTimeline& song, const PlayPoint& point) {
   const int positions = int(song.rows_per_position.size());
   if (!point.is_time)
     return point.position >= positions || point.row >= song.rows_per_position[point.position];
-  int64_t rows = 0;
-  for (int r : song.rows_per_position) rows += r;
-  return point.ns >= int64_t(double(rows) * song.seconds_per_row * 1e9);
+  return point.ns >= song_ns(song);
 }
 
 // a is not later than b: compared as positions and rows when both are, else as times.
 bool not_after(const SongTimeline& song, const PlayPoint& a, const PlayPoint& b) {
   if (!a.is_time && !b.is_time) return a.position < b.position || (a.position == b.position && a.row <= b.row);
-  return point_ns(song, a) <= point_ns(song, b);
+  return play_point_ns(song, a) <= play_point_ns(song, b);
+}
+
+std::string past_song_message(const SongTimeline& song, const PlayPoint& point) {
+  if (point.is_time) return " is past the end of the song (" + describe_time(song_ns(song)) + ")";
+  return " is not in the song (positions 0 to " + std::to_string(song.rows_per_position.size() - 1) + ")";
 }
 
 }  // namespace
+
+int64_t play_point_ns(const SongTimeline& song, const PlayPoint& point) {
+  if (point.is_time) return point.ns;
+  int64_t rows = point.row;
+  for (int p = 0; p < point.position && p < int(song.rows_per_position.size()); ++p) rows += song.rows_per_position[p];
+  return std::llround(double(rows) * song.seconds_per_row * 1e9);
+}
 
 bool read_song_timeline(const char* path, SongTimeline& song) {
   FILE* in = nullptr;
@@ -57,13 +66,34 @@ bool read_song_timeline(const char* path, SongTimeline& song) {
   return !song.rows_per_position.empty();
 }
 
+PlayPoint natural_end_point() {
+  PlayPoint point;
+  point.set = true;
+  point.position = LAST_SCENE_END_POSITION;
+  point.row = LAST_SCENE_END_ROW;
+  return point;
+}
+
+double part_done(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, int position, int row) {
+  PlayPoint now;
+  now.set = true;
+  now.position = position;
+  now.row = row;
+  const int64_t from = start.set ? play_point_ns(song, start) : 0;
+  const int64_t natural = play_point_ns(song, natural_end_point());
+  const int64_t to = end.set && play_point_ns(song, end) < natural ? play_point_ns(song, end) : natural;
+  if (to <= from) return 0;
+  const double done = double(play_point_ns(song, now) - from) / double(to - from);
+  return done < 0 ? 0 : done > 1 ? 1 : done;
+}
+
 bool check_play_range(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, std::string& error) {
-  PlayPoint natural_end;
-  natural_end.set = true;
-  natural_end.position = LAST_SCENE_END_POSITION;
-  natural_end.row = LAST_SCENE_END_ROW;
+  const PlayPoint natural_end = natural_end_point();
+  PlayPoint beginning;   // no --start: position 0 row 0, time 0
+  beginning.set = true;
+  const PlayPoint& from = start.set ? start : beginning;
   if (start.set && past_song(song, start)) {
-    error = "--start " + describe_play_point(start) + " is not in the song (past its last row)";
+    error = "--start " + describe_play_point(start) + past_song_message(song, start);
     return false;
   }
   if (start.set && !past_song(song, natural_end) && not_after(song, natural_end, start)) {
@@ -72,11 +102,12 @@ bool check_play_range(const SongTimeline& song, const PlayPoint& start, const Pl
     return false;
   }
   if (end.set && past_song(song, end)) {
-    error = "--end " + describe_play_point(end) + " is not in the song (past its last row)";
+    error = "--end " + describe_play_point(end) + past_song_message(song, end);
     return false;
   }
-  if (start.set && end.set && not_after(song, end, start)) {
-    error = "--end " + describe_play_point(end) + " is not after --start " + describe_play_point(start);
+  if (end.set && not_after(song, end, from)) {
+    error = "--end " + describe_play_point(end) + " is not after " +
+            (start.set ? "--start " + describe_play_point(start) : std::string("the beginning"));
     return false;
   }
   return true;

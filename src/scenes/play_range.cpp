@@ -1,8 +1,10 @@
 #include "scenes/play_range.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "display/program_end.h"
+#include "display/quoted.h"
 #include "display/running_scene.h"
 #include "display/vclock.h"
 #include "display/viewer.h"
@@ -12,6 +14,8 @@ PlayPoint play_end;
 void (*end_point_hook)() = nullptr;
 
 namespace {
+
+constexpr int64_t NS_PER_S = 1000000000;
 
 bool parse_count(const std::string& text, int& value) {
   if (text.empty() || text.size() > 6) return false;
@@ -48,23 +52,73 @@ int64_t parse_seconds_ns(const std::string& text) {
   return whole * 1000000000 + fraction;
 }
 
+namespace {
+
+// "[[H:]MM:]SS[.FRACTION]" as nanoseconds; -1 if not such a time. The fields after the first
+// have two digits and stay under 60, as a player shows them ("1:30", "01:02:03.5").
+int64_t parse_clock_ns(const std::string& text) {
+  const size_t last = text.rfind(':');
+  const int64_t seconds = parse_seconds_ns(text.substr(last + 1));
+  const size_t dot = text.find('.', last);
+  const size_t seconds_digits = (dot == std::string::npos ? text.size() : dot) - last - 1;
+  if (seconds < 0 || seconds_digits != 2 || seconds >= 60 * NS_PER_S) return -1;
+  const std::string head = text.substr(0, last);
+  const size_t colon = head.find(':');
+  int hours = 0, minutes = 0;
+  if (colon == std::string::npos) {
+    if (!parse_count(head, minutes)) return -1;
+  } else {
+    if (!parse_count(head.substr(0, colon), hours) || head.size() - colon - 1 != 2 ||
+        !parse_count(head.substr(colon + 1), minutes) || minutes >= 60)
+      return -1;
+  }
+  return (int64_t(hours) * 3600 + minutes * 60) * NS_PER_S + seconds;
+}
+
+// "pPOS" or "pPOSrROW" (either letter in either case): an order position and a row.
+bool parse_position(const std::string& text, PlayPoint& point) {
+  if (text.size() < 2 || (text[0] != 'p' && text[0] != 'P')) return false;
+  const size_t r = text.find_first_of("rR");
+  if (!parse_count(text.substr(1, r == std::string::npos ? std::string::npos : r - 1), point.position)) return false;
+  point.row = 0;
+  return r == std::string::npos || parse_count(text.substr(r + 1), point.row);
+}
+
+const char* const SPELLINGS =
+    "expected a time (1:30, 1:02:03, 90 or 90.5s) or a music position (p15 or p15r32)";
+
+}  // namespace
+
 bool parse_play_point(const std::string& text, PlayPoint& point, std::string& error) {
   point = PlayPoint{};
-  const size_t colon = text.find(':');
-  if (colon != std::string::npos) {
-    if (!parse_count(text.substr(0, colon), point.position) || !parse_count(text.substr(colon + 1), point.row)) {
-      error = "expected POS:ROW (e.g. 15:0) or seconds with an s (e.g. 75.25s), got \"" + text + "\"";
-      return false;
-    }
-  } else {
-    if (text.size() < 2 || text.back() != 's' || (point.ns = parse_seconds_ns(text.substr(0, text.size() - 1))) < 0) {
-      error = "expected POS:ROW (e.g. 15:0) or seconds with an s (e.g. 75.25s), got \"" + text + "\"";
-      return false;
-    }
-    point.is_time = true;
+  if (text.size() >= MAX_PLAY_POINT_TEXT) {
+    error = std::string(SPELLINGS) + ", got a text of " + std::to_string(text.size()) + " bytes";
+    return false;
   }
+  if (parse_position(text, point)) {
+    point.set = true;
+    return true;
+  }
+  const bool clock = text.find(':') != std::string::npos;
+  const bool suffix = !clock && !text.empty() && text.back() == 's';
+  point.ns = clock ? parse_clock_ns(text) : parse_seconds_ns(suffix ? text.substr(0, text.size() - 1) : text);
+  if (point.ns < 0) {
+    error = std::string(SPELLINGS) + ", got " + quoted(text) + old_position_hint(text);
+    return false;
+  }
+  point.is_time = true;
   point.set = true;
   return true;
+}
+
+std::string old_position_hint(const std::string& text) {
+  const size_t colon = text.find(':');
+  int position = 0, row = 0;
+  if (colon == std::string::npos || !parse_count(text.substr(0, colon), position) ||
+      !parse_count(text.substr(colon + 1), row))
+    return "";
+  return "; a colon means minutes and seconds: for position " + std::to_string(position) + " row " +
+         std::to_string(row) + " write p" + std::to_string(position) + "r" + std::to_string(row);
 }
 
 bool play_point_reached(const PlayPoint& point, int position, int row, int64_t music_ns) {
@@ -73,9 +127,26 @@ bool play_point_reached(const PlayPoint& point, int position, int row, int64_t m
   return position > point.position || (position == point.position && row >= point.row);
 }
 
+std::string describe_time(int64_t ns) {
+  const int64_t whole = ns / NS_PER_S;
+  char text[64];
+  if (whole >= 3600)
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(whole / 3600),
+                  static_cast<long long>(whole / 60 % 60), static_cast<long long>(whole % 60));
+  else
+    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(whole / 60), static_cast<long long>(whole % 60));
+  std::string out = text;
+  if (const int64_t fraction = ns % NS_PER_S; fraction != 0) {
+    std::snprintf(text, sizeof text, ".%09lld", static_cast<long long>(fraction));
+    std::string digits = text;
+    out += digits.substr(0, digits.find_last_not_of('0') + 1);
+  }
+  return out;
+}
+
 std::string describe_play_point(const PlayPoint& point) {
-  if (point.is_time) return std::to_string(double(point.ns) / 1e9) + " s";
-  return "position " + std::to_string(point.position) + " row " + std::to_string(point.row);
+  if (point.is_time) return describe_time(point.ns);
+  return "p" + std::to_string(point.position) + "r" + std::to_string(point.row);
 }
 
 PlayPoint scene_start_point(int scene) {

@@ -1,7 +1,8 @@
-// The part of the music a run plays: --start and --end, each an order position and row or a
-// time of the music. The run is fast-forwarded to the start and ends at the end, each at the
+// The part of the music a run plays: --start and --end, each a time of the music or an order
+// position and row. The run is fast-forwarded to the start and ends at the end, each at the
 // first music status read at or after its point.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,12 +15,21 @@ struct PlayPoint {
 
 // Decimal seconds ("2", "0.5", "12.000125") as exact nanoseconds; -1 if not such a number.
 int64_t parse_seconds_ns(const std::string& text);
-// "POS:ROW" (e.g. "15:0") or seconds with an s ("75s", "75.25s"). false with a message.
+// A point's text is one word shorter than this (the trace's A line holds it).
+inline constexpr size_t MAX_PLAY_POINT_TEXT = 32;
+// A time as a player shows it, "M:SS" or "H:MM:SS" with an optional fraction ("1:30",
+// "01:02:03.5"), or seconds with or without an s ("90", "90.25s"); or an order position and row,
+// "pPOS" or "pPOSrROW" ("p15", "p15r32"). false with a message.
 bool parse_play_point(const std::string& text, PlayPoint& point, std::string& error);
+// For a text that reads as the old "POS:ROW" ("15:0"): how to write that position now, for the
+// message that refuses it; "" otherwise.
+std::string old_position_hint(const std::string& text);
 // The status read at music time music_ns is at or after the point.
 bool play_point_reached(const PlayPoint& point, int position, int row, int64_t music_ns);
-// For messages: "position 15 row 0" or "75.250000 s".
+// For messages: "p15r0" or "1:15.25".
 std::string describe_play_point(const PlayPoint& point);
+// Nanoseconds as "M:SS" or "H:MM:SS", with the fraction when there is one ("1:15.25").
+std::string describe_time(int64_t ns);
 
 // Where scene 1..21 starts on the timeline: scene 1 at the beginning (unset), scene n > 1
 // where scene n - 1 ends, at row 0 of order position n - 1.

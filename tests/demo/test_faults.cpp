@@ -95,12 +95,14 @@ TEST_F(Faults, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting) {
     int status;
     const char* stream;     // "out" or "err"
     std::string message;    // followed by the kind's text
+    const char* after;      // what follows the kind's text
   };
   const fs::path settings = dir / "config" / "retrace" / "retrace.ini";
   const Input inputs[] = {
-      {"vastsong.xm", 255, "err", "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": "},
-      {"vastel.dat", 255, "out", "\nvastel.dat cannot be read: "},
-      {"retrace.ini", 2, "err", "retrace: " + settings.string() + ": cannot be read: "},
+      {"vastsong.xm", 255, "err", "retrace: music player: cannot read the module: cannot open \"vastsong.xm\": ", "\n"},
+      {"vastel.dat", 255, "out", "\nvastel.dat cannot be read: ", "\n"},
+      // A settings file that cannot be read is reported and left out: the run plays.
+      {"retrace.ini", 0, "err", "retrace: " + settings.string() + ": cannot be read: ", "; the file is ignored\n"},
   };
   for (const Input& input : inputs) {
     for (const Kind& kind : kinds) {
@@ -114,13 +116,13 @@ TEST_F(Faults, InputsThatAreNotRegularFilesAreRefusedWithoutWaiting) {
       else if (std::string(kind.name) == "folder") fs::create_directory(path);
       else fs::create_symlink("/dev/null", path);
       // The settings file is read by window runs only; SDL's offscreen driver stands in for a display.
-      const bool window = input.status == 2;
-      const Outcome r = run_in(dir, std::string(window ? "" : "--headless ") + "--cp437 --trace t.txt",
+      const bool window = std::string(input.file) == "retrace.ini";
+      const Outcome r = run_in(dir, std::string(window ? "--end p0r2 " : "--headless ") + "--cp437 --trace t.txt",
                                "XDG_CONFIG_HOME='" + (dir / "config").string() + "' " +
                                    (window ? "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " : ""),
                                30);
       EXPECT_EQ(r.status, input.status) << r.err;
-      EXPECT_NE((std::string(input.stream) == "out" ? r.out : r.err).find(input.message + kind.what + "\n"),
+      EXPECT_NE((std::string(input.stream) == "out" ? r.out : r.err).find(input.message + kind.what + input.after),
                 std::string::npos)
           << "out: " << r.out << "\nerr: " << r.err;
       if (!window) {

@@ -102,9 +102,9 @@ TEST_F(Interrupts, FramesLargerThanThePipeAreRecorded) {
   struct Case {
     std::string file, options, stream;   // width, height, frames (four rows at 70.086 a second)
   };
-  for (const Case& c : {Case{"a.mp4", "--aspect --end 0:4", "960,720,35"}, Case{"a.mkv", "--aspect --end 0:4", "960,720,35"},
-                        Case{"s.mp4", "--aspect --start 10:0 --end 10:4", "960,720,34"},
-                        Case{"h.mp4", "--height 1080 --pad --aspect --end 0:4", "1280,1080,35"}}) {
+  for (const Case& c : {Case{"a.mp4", "--aspect --end p0r4", "960,720,35"}, Case{"a.mkv", "--aspect --end p0r4", "960,720,35"},
+                        Case{"s.mp4", "--aspect --start p10 --end p10r4", "960,720,34"},
+                        Case{"h.mp4", "--height 1080 --pad --aspect --end p0r4", "1280,1080,35"}}) {
     SCOPED_TRACE(c.file + " " + c.options);
     const int status = wait_for(start(dir, "", "--video " + c.file + " " + c.options));
     ASSERT_EQ(status, 0) << err();
@@ -172,12 +172,12 @@ TEST_F(Interrupts, StandardOutputThatTakesNothingIsAFailure) {
   for (const Case& c : {Case{">/dev/full", "No space left on device"}, Case{">&-", "Bad file descriptor"}}) {
     SCOPED_TRACE(c.redirect);
     const int status = status_of("cd '" + dir.string() + "' && " + no_data_search + "timeout -s KILL 60 '" + bin +
-                                 "/retrace' --headless --data '" + data + "' --end 0:4 --trace t.txt " + c.redirect +
+                                 "/retrace' --headless --data '" + data + "' --end p0r4 --trace t.txt " + c.redirect +
                                  " 2>stderr.txt </dev/null");
     EXPECT_EQ(status, 255) << err();
     EXPECT_NE(err().find("retrace: cannot write to standard output: " + c.reason), std::string::npos) << err();
     // Nothing meant for standard output went into the trace, whose file may take its number.
-    EXPECT_EQ(read_file(dir / "t.txt").substr(0, 10), "A - 0:4\nG\n");
+    EXPECT_EQ(read_file(dir / "t.txt").substr(0, 11), "A - p0r4\nG\n");
   }
 }
 

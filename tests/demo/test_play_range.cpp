@@ -55,9 +55,9 @@ TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
     const char* first_status;
   };
   const Case cases[] = {
-      {"0:0", "", "S 0 0"},        {"3:17", "", "S 3 17"},         {"15:0", "", "S 15 0"},
-      {"15:0", " --keys 49@2", "S 15 0"}, {"5:0", " --keys 49@2", "S 15 0"},   // past by the jump
-      {"20:0", "", "S 20 0"},      {"75.5s", "", nullptr},
+      {"p0", "", "S 0 0"},        {"p3r17", "", "S 3 17"},          {"p15r0", "", "S 15 0"},
+      {"p15", " --keys 49@2", "S 15 0"}, {"p5", " --keys 49@2", "S 15 0"},   // past by the jump
+      {"p20", "", "S 20 0"},      {"75.5s", "", nullptr},           {"1:30", "", "S 11 46"},   // 750 rows of 0.12 s
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.when) + c.keys);
@@ -79,7 +79,7 @@ TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
 }
 
 TEST_F(PlayRange, EndStopsCleanlyWithStatus0AtThatRow) {
-  const Outcome o = run("--headless --trace t.txt --end 4:20");
+  const Outcome o = run("--headless --trace t.txt --end p4r20");
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out.find("VaRKO"), std::string::npos) << "no farewell at --end";
   const std::vector<std::string> t = lines("t.txt");
@@ -87,14 +87,14 @@ TEST_F(PlayRange, EndStopsCleanlyWithStatus0AtThatRow) {
   EXPECT_EQ(t[t.size() - 3], "S 4 20");
   EXPECT_EQ(t.back(), "E 0");
   // After the natural end, --end changes nothing.
-  const Outcome late = run("--headless --end 20:63");
+  const Outcome late = run("--headless --end p20r63");
   EXPECT_EQ(late.status, 0);
   EXPECT_NE(late.out.find("VaRKO"), std::string::npos);
 }
 
 TEST_F(PlayRange, ACaptureHoldsJustThePartAskedFor) {
-  // Positions 2:0 to 3:0 are 64 rows of 0.12 s: 7.68 s, 538.26 retraces.
-  const Outcome o = run("--headless --start 2:0 --end 3:0 --png-dir png --wav part.wav --scale 1");
+  // Positions 2 to 3 are 64 rows of 0.12 s: 7.68 s, 538.26 retraces.
+  const Outcome o = run("--headless --start p2 --end p3 --png-dir png --wav part.wav --scale 1");
   ASSERT_EQ(o.status, 0) << o.err;
   size_t frames = 0;
   for (const auto& e : fs::directory_iterator(dir / "png")) frames += e.path().extension() == ".png";
@@ -121,7 +121,7 @@ TEST_F(PlayRange, ACaptureHoldsJustThePartAskedFor) {
     SCOPED_TRACE(c.video);
     fs::remove_all(dir / "png");
     fs::remove(dir / "part.wav");
-    const Outcome v = run(std::string("--headless --start 2:0 --end 3:0 --scale 1 --png-dir png --wav part.wav --video ") +
+    const Outcome v = run(std::string("--headless --start p2 --end p3 --scale 1 --png-dir png --wav part.wav --video ") +
                           c.video + c.more);
     ASSERT_EQ(v.status, 0) << v.err;
     size_t pngs = 0;
@@ -139,28 +139,75 @@ TEST_F(PlayRange, ACaptureHoldsJustThePartAskedFor) {
 }
 
 TEST_F(PlayRange, VolumeNeverChangesTheWav) {
-  ASSERT_EQ(run("--headless --end 2:0 --wav loud.wav").status, 0);
-  ASSERT_EQ(run("--headless --end 2:0 --wav quiet.wav --volume 10").status, 0);
+  ASSERT_EQ(run("--headless --end p2 --wav loud.wav").status, 0);
+  ASSERT_EQ(run("--headless --end p2 --wav quiet.wav --volume 10").status, 0);
   EXPECT_EQ(read_file(dir / "loud.wav"), read_file(dir / "quiet.wav"));
 }
 
-TEST_F(PlayRange, BadPointsAreRefusedWithStatus2) {
-  const char* bad[] = {"--start 5x", "--start :3", "--end 1:2:3", "--start 99:0", "--start 20:64",
-                       "--end 21:0", "--start 5:0 --end 4:63", "--start 5:0 --end 5:0", "--start 30s --end 20s",
-                       "--start 20:62", "--start 9999s", "--volume 101", "--replay none.txt --start 1:0"};
-  for (const char* args : bad) {
-    SCOPED_TRACE(args);
-    const Outcome o = run(std::string("--headless ") + args);
-    EXPECT_EQ(o.status, 2);
-    EXPECT_NE(o.err.find("retrace: --"), std::string::npos) << o.err;
+// Every spelling of one time starts the run at the same status read; so does the position
+// and row that begins there.
+TEST_F(PlayRange, EverySpellingOfAPointStartsAtTheSameRead) {
+  std::vector<std::string> first;
+  for (const char* when : {"1:30", "90", "90s", "01:30", "0:01:30", "1:30.000", "p11r46"}) {
+    SCOPED_TRACE(when);
+    const Outcome o = run(std::string("--headless --trace t.txt --end 1:32 --start ") + when);
+    ASSERT_EQ(o.status, 0) << o.err;
+    std::vector<std::string> t = lines("t.txt");
+    ASSERT_GT(t.size(), 10u);
+    EXPECT_EQ(t.front(), std::string("A ") + when + " 1:32");
+    t.erase(t.begin());
+    EXPECT_EQ(t.front(), "S 11 46");
+    if (first.empty()) first = t;
+    else EXPECT_TRUE(t == first) << "not the trace of --start 1:30";
   }
 }
 
-TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
+TEST_F(PlayRange, BadPointsAreRefusedWithStatus2) {
+  struct Case {
+    std::string args;
+    std::string message;   // a part of the message
+  };
+  const std::string spellings = ": expected a time (1:30, 1:02:03, 90 or 90.5s) or a music position (p15 or p15r32), got ";
+  const Case cases[] = {
+      {"--start 5x", "--start" + spellings + "\"5x\""},
+      {"--start :30", "--start" + spellings + "\":30\""},
+      {"--end 1:2:3", "--end" + spellings + "\"1:2:3\""},
+      {"--start 1:30s", "--start" + spellings},
+      {"--start p3r", "--start" + spellings},
+      // The old POS:ROW: a colon is minutes and seconds now, and the message says so.
+      {"--start 15:0", "--start" + spellings + "\"15:0\"; a colon means minutes and seconds: for position 15 row 0 write p15r0"},
+      {"--start 3:17", "--start 3:17 is past the end of the song (2:41.28); a colon means minutes and seconds: "
+                       "for position 3 row 17 write p3r17"},
+      {"--start p99", "--start p99r0 is not in the song (positions 0 to 20)"},
+      {"--start p20r64", "--start p20r64 is not in the song"},
+      {"--end p21", "--end p21r0 is not in the song"},
+      {"--start p5 --end p4r63", "--end p4r63 is not after --start p5r0"},
+      {"--start p5 --end p5", "--end p5r0 is not after --start p5r0"},
+      {"--start 30s --end 20s", "--end 0:20 is not after --start 0:30"},
+      {"--start 1:30 --end 1:00", "--end 1:00 is not after --start 1:30\n"},
+      {"--end 0:00", "--end 0:00 is not after the beginning"},
+      {"--end 0", "--end 0:00 is not after the beginning"},
+      {"--end p0r0", "--end p0r0 is not after the beginning"},
+      {"--start p20r62", "--start p20r62 is not before the end of the last scene (p20r62)"},
+      {"--start 9999s", "--start 2:46:39 is past the end of the song"},
+      {"--start " + std::string(40, '1'), "--start" + spellings + "a text of 40 bytes"},
+      {"--volume 101", "--volume"},
+      {"--replay none.txt --start p1", "--replay takes only --data beside it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Outcome o = run("--headless " + c.args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("retrace: " + c.message), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamedAndIgnored) {
   const fs::path config = dir / "config";
   const std::string env = "XDG_CONFIG_HOME='" + config.string() + "' ";
   // Saved from a command line, then read back.
-  ASSERT_EQ(run("--headless --end 0:2 --save-settings --volume 40 --scale 2 --interpolation linear "
+  ASSERT_EQ(run("--headless --end p0r2 --save-settings --volume 40 --scale 2 --interpolation linear "
                 "--audio-buffer 1024 --av-offset -20",
                 env)
                 .status,
@@ -173,44 +220,74 @@ TEST_F(PlayRange, SettingsFileIsReadForWindowRunsOnlyAndBadLinesAreNamed) {
   EXPECT_NE(saved.find("interpolation=\"linear\"\n"), std::string::npos);
   EXPECT_NE(saved.find("fullscreen=false\n"), std::string::npos);
 
+  // A bad line is named with the file and ignored; the run plays with the file's other lines
+  // (here the last, which sets the interpolation the sound line names).
+  const std::string sound = "Using SDL2 audio (dummy), 44100 Hz, nearest interpolation\n";
+  const std::string window_env = env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ";
   struct Case {
     std::string text;
-    std::string message;
+    std::string message;   // empty: none
   };
+  const std::string ignored = "; the line is ignored\n";
   const Case cases[] = {
       {"# mine\nvolume=40\nloudness=3\n", "retrace.ini:3: unknown setting \"loudness\""},
-      {"scale = 17\n", "retrace.ini:1: bad value \"17\" for scale"},
+      {"scale = 17\n", "retrace.ini:1: bad value \"17\" for scale (expected a whole number 1..16)" + ignored},
       {"\n\nfullscreen=maybe\n", "retrace.ini:3: bad value \"maybe\" for fullscreen"},
       {"interpolation=\"cubic\"\n", "retrace.ini:1: bad value \"cubic\" for interpolation"},
-      {"[video]\n", "retrace.ini:1: expected key=value"},
+      {"[video]\n", "retrace.ini:1: expected key=value, got \"[video]\"" + ignored},
       {"audio-buffer=1000\n", "retrace.ini:1: bad value \"1000\" for audio-buffer"},
       {"volume=5\nav-offset=-501\n", "retrace.ini:2: bad value \"-501\" for av-offset"},
       // What the file holds is quoted with its control bytes escaped, and cut.
       {"lou\x1b[2Jdness=3\n", "retrace.ini:1: unknown setting \"lou\\x1b[2Jdness\" (known: "},
       {"scale=\x1b]0;title\x07\n", "retrace.ini:1: bad value \"\\x1b]0;title\\x07\" for scale"},
-      {"\x9b\"x\"\n", "retrace.ini:1: expected key=value, got \"\\x9b\\\"x\\\"\"\n"},
+      {"\x9b\"x\"\n", "retrace.ini:1: expected key=value, got \"\\x9b\\\"x\\\"\"" + ignored},
       {"volume=5\n" + std::string(200, 'k') + "=1\n",
        "retrace.ini:2: unknown setting \"" + std::string(80, 'k') + "\"... (known: "},
+      // A trailing comment begins at a # after a space, outside quotes.
+      {"scale=2 # larger\n[default] # the section CLI11 writes\nvolume = 40\t# quieter\n# all\n; old\n", ""},
+      {"interpolation=\"linear # not a comment\"\n", "retrace.ini:1: bad value \"linear # not a comment\""},
+      {"scale=2#3\n", "retrace.ini:1: bad value \"2#3\" for scale"},
+      // A setting of the file that no check of its own catches: the screenshot folder.
+      {"screenshot-dir=/nonexistent/shots\n",
+       "retrace.ini: screenshot-dir /nonexistent/shots: the folder /nonexistent does not exist; the setting is ignored"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    std::ofstream(config / "retrace" / "retrace.ini") << c.text;
-    // A window run reads it (the error comes before any window opens)...
-    const Outcome window = run("--end 0:2", env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ");
-    EXPECT_EQ(window.status, 2);
-    EXPECT_NE(window.err.find(c.message), std::string::npos) << window.err;
+    std::ofstream(config / "retrace" / "retrace.ini") << c.text << "interpolation=nearest # after the case\n";
+    // A window run reads it (SDL's offscreen driver stands in for a display)...
+    const Outcome window = run("--end p0r2", window_env);
+    EXPECT_EQ(window.status, 0) << window.err;
+    EXPECT_EQ(window.out.substr(0, sound.size()), sound);
+    if (c.message.empty()) {
+      EXPECT_EQ(window.err, "");
+    } else {
+      EXPECT_NE(window.err.find("retrace: " + (config / "retrace" / "").string() + c.message), std::string::npos)
+          << window.err;
+    }
     EXPECT_EQ(window.err.find_first_of("\x1b\x07\x9b"), std::string::npos) << window.err;
     // ...a headless one never does.
-    EXPECT_EQ(run("--headless --end 0:2", env).status, 0);
+    const Outcome quiet = run("--headless --end p0r2", env);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.err, "");
   }
-  // Given on the command line, a key of the file is not even checked (SDL's offscreen driver
-  // stands in for a display).
+  // A settings file that cannot be read is named and left out too.
+  fs::remove(config / "retrace" / "retrace.ini");
+  fs::create_directory(config / "retrace" / "retrace.ini");
+  const Outcome folder = run("--end p0r2", window_env);
+  EXPECT_EQ(folder.status, 0) << folder.err;
+  EXPECT_NE(folder.err.find("retrace.ini: cannot be read: "), std::string::npos) << folder.err;
+  EXPECT_NE(folder.err.find("; the file is ignored\n"), std::string::npos) << folder.err;
+  fs::remove(config / "retrace" / "retrace.ini");
+
+  // Given on the command line, a key of the file is not even checked.
   std::ofstream(config / "retrace" / "retrace.ini") << "scale=99\n";
-  EXPECT_EQ(run("--scale 1 --end 0:2", env + "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ").status, 0);
+  const Outcome given = run("--scale 1 --end p0r2", window_env);
+  EXPECT_EQ(given.status, 0);
+  EXPECT_EQ(given.err, "");
 
   // --save-settings is one of the early path checks: a file where a folder must be made.
   std::ofstream(dir / "plain") << "x";
-  const Outcome blocked = run("--headless --end 0:2 --save-settings", "XDG_CONFIG_HOME='" + (dir / "plain").string() + "' ");
+  const Outcome blocked = run("--headless --end p0r2 --save-settings", "XDG_CONFIG_HOME='" + (dir / "plain").string() + "' ");
   EXPECT_EQ(blocked.status, 2);
   EXPECT_NE(blocked.err.find("retrace: --save-settings "), std::string::npos) << blocked.err;
   EXPECT_EQ(blocked.out, "");

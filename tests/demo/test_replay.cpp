@@ -119,7 +119,8 @@ TEST_F(Replay, CommandsInsideAFramesWorkAreRaisedBeforeTheFlowsNextLine) {
 
 // A run with --start or --end names them on its first line; the replay plays the same part.
 TEST_F(Replay, PartialRunsReplay) {
-  for (const std::string args : {"--start 2:0", "--end 3:0", "--start 2:0 --end 3:0", "--start 10s --keys 27@14"}) {
+  for (const std::string args :
+       {"--start p2", "--end p3r0", "--start p2 --end 0:23", "--start 10s --keys 27@14", "--start 0:07.5 --end 12"}) {
     const std::vector<std::string> lines = record("part.txt", args);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front()[0], 'A') << args;

@@ -109,14 +109,14 @@ TEST_F(SongEnd, EveryClockEndsAtTheLoop) {
   const std::string detail = std::string(report) + "it loops at position 2 row 63 (back to position 0 row 0)" +
                              before_the_end;
   {
-    SCOPED_TRACE("headless, from --start 1:0");
-    const Outcome r = run_in(dir, "--headless --start 1:0", "", 60);
+    SCOPED_TRACE("headless, from --start p1");
+    const Outcome r = run_in(dir, "--headless --start p1", "", 60);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.err, detail);
   }
   if (status_of("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "no xvfb-run";
   const std::string window = "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a";
-  for (const char* args : {"--trace t.txt", "--no-sound --trace t.txt", "--start 1:0 --trace t.txt"}) {
+  for (const char* args : {"--trace t.txt", "--no-sound --trace t.txt", "--start p1 --trace t.txt"}) {
     SCOPED_TRACE(std::string("window ") + args);
     const Outcome r = run_in(dir, args, window, 60);
     EXPECT_EQ(r.status, 255) << r.err;

@@ -2,6 +2,10 @@
 // and unusable output paths, messages that begin on a fresh line, and what a pseudo-terminal
 // shows after Esc and during a capture.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
 #include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +36,15 @@ class Terminal : public ::testing::Test {
   }
 };
 
-// Runs a shell command on a new pseudo-terminal (its standard input, output and error); returns
-// the exit status and everything the terminal received.
-int run_on_terminal(const std::string& command, std::string& screen) {
+// What to type on the terminal once it shows a text.
+struct Answer {
+  std::string prompt, typed;
+};
+
+// Runs a shell command on a new pseudo-terminal (its standard input, output and error), typing
+// each answer once its prompt has appeared, in order; returns the exit status and everything
+// the terminal received.
+int run_on_terminal(const std::string& command, std::string& screen, const std::vector<Answer>& answers = {}) {
   int master = -1;
   const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
   if (pid < 0) return -1;
@@ -44,7 +54,18 @@ int run_on_terminal(const std::string& command, std::string& screen) {
   }
   char buffer[4096];
   ssize_t n;
-  while ((n = read(master, buffer, sizeof buffer)) > 0) screen.append(buffer, size_t(n));
+  size_t answered = 0, searched = 0;
+  while ((n = read(master, buffer, sizeof buffer)) > 0) {
+    screen.append(buffer, size_t(n));
+    if (answered < answers.size()) {
+      const size_t at = screen.find(answers[answered].prompt, searched);
+      if (at != std::string::npos) {
+        searched = at + answers[answered].prompt.size();
+        if (write(master, answers[answered].typed.data(), answers[answered].typed.size()) < 0) break;
+        ++answered;
+      }
+    }
+  }
   close(master);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -171,6 +192,41 @@ TEST_F(Terminal, CaptureOnATerminalShowsGreetingBarSummaryFarewellInOrder) {
   EXPECT_EQ(rest.find("\r", 0), rest.find("\r\n"));   // no bar after the summary
   // Between the greeting and the bar's end only bar redraws.
   EXPECT_EQ(screen.substr(start.size(), full - start.size()).find('\n'), std::string::npos);
+}
+
+// The bar counts the part being made, from --start to --end: it begins near 0 %, only climbs,
+// says how long is left and ends at 100 %.
+TEST_F(Terminal, TheBarCountsThePartBeingMade) {
+  std::string screen;
+  const int status = run_on_terminal("cd '" + dir.string() + "' && '" + bin + "/retrace' --headless --data '" + data +
+                                         "' --png-dir frames --scale 1 --start p5 --end p9",
+                                     screen);
+  ASSERT_EQ(status, 0) << screen;
+  std::vector<int> percents;
+  for (size_t at = screen.find("] "); at != std::string::npos; at = screen.find("] ", at + 1))
+    percents.push_back(std::atoi(screen.c_str() + at + 2));
+  ASSERT_GE(percents.size(), 2u) << screen;
+  EXPECT_LE(percents.front(), 10) << screen;
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end())) << screen;
+  EXPECT_EQ(percents.back(), 100);
+  if (percents.size() > 3) {
+    EXPECT_NE(screen.find(" left"), std::string::npos) << screen;
+  }
+}
+
+// --setup in a window run offers to save its choices, as a headless one does.
+TEST_F(Terminal, SetupInAWindowOffersToSaveItsChoices) {
+  std::string screen;
+  const int status = run_on_terminal("cd '" + dir.string() + "' && XDG_CONFIG_HOME='" + dir.string() +
+                                         "/config' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy '" + bin +
+                                         "/retrace' --data '" + data + "' --setup --end p0r2",
+                                     screen, {{"Enter accepts", "\x1b[B\x1b[D\n"}, {"[y/N] ", "y\n"}});
+  ASSERT_EQ(status, 0) << screen;
+  const std::string file = (dir / "config" / "retrace" / "retrace.ini").string();
+  EXPECT_NE(screen.find("Save these settings in " + file + "? [y/N] "), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Settings saved in " + file), std::string::npos) << screen;
+  // The mixing rate one step down from 44100.
+  EXPECT_NE(read_file(file).find("rate=32000\n"), std::string::npos) << read_file(file);
 }
 
 // retrace-tool: 2 for every bad command line, an unknown command answered with the commands;

@@ -106,7 +106,7 @@ TEST_F(WindowReplay, JumpsPausesAndEscWhilePausedReplay) {
 TEST_F(WindowReplay, SyncCommandsAtSceneBoundariesAndInsideTheWork) {
   ASSERT_EQ(status_of("'" + bin + "/retrace-tool' random '" + dir.string() + "' --seed 11 >/dev/null"), 0);
   ASSERT_TRUE(xm::save_module(boundary_song(), (dir / "vastsong.xm").string()));
-  const Outcome run = window_run("--end 9:0 --trace trace.txt", "true");
+  const Outcome run = window_run("--end p9 --trace trace.txt", "true");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::vector<std::string> lines = lines_of(dir / "trace.txt");
   std::set<std::string> window_tables;
@@ -123,7 +123,7 @@ TEST_F(WindowReplay, SyncCommandsAtSceneBoundariesAndInsideTheWork) {
   const Outcome r = replay("");
   EXPECT_EQ(r.status, 0) << r.err;
 
-  ASSERT_EQ(run_in(dir, "--headless --end 9:0 --trace headless.txt").status, 0);
+  ASSERT_EQ(run_in(dir, "--headless --end p9 --trace headless.txt").status, 0);
   std::set<std::string> headless_tables;
   for (const std::string& l : lines_of(dir / "headless.txt"))
     if (l[0] == 'P') headless_tables.insert(l.substr(11));

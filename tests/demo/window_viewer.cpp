@@ -161,7 +161,7 @@ TEST_F(Viewer, PauseHoldsEveryClockAndThePicture) {
   const std::string trace = trace_dir + "/viewer_pause.txt";
   fs::remove_all(shots_dir);
   fs::create_directories(shots_dir);
-  EXPECT_EXIT(run_viewer(trace, "4:0", "4:40", pause_driver), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run_viewer(trace, "p4", "p4r40", pause_driver), ::testing::ExitedWithCode(0), "");
   // The two screenshots taken 2 s apart while paused are the same picture.
   const std::string first = run_program::read_file(shots_dir / "retrace-0001.png");
   EXPECT_FALSE(first.empty());
@@ -211,11 +211,11 @@ TEST_F(Viewer, JumpsRestartTheFlowAtTheStateAFreshStartReaches) {
   const fs::path dir = fs::path(trace_dir) / "viewer_fresh";
   fs::create_directories(dir);
   const run_program::Outcome fresh =
-      run_program::run_in(dir, "--data '" + run_program::data + "' --headless --start 1:0 --end 1:4 --trace t.txt");
+      run_program::run_in(dir, "--data '" + run_program::data + "' --headless --start p1 --end p1r4 --trace t.txt");
   ASSERT_EQ(fresh.status, 0) << fresh.err;
   const std::vector<std::string> expected = read_lines((dir / "t.txt").string());
   ASSERT_GE(expected.size(), 2u);
-  EXPECT_EQ(expected[0], "A 1:0 1:4");
+  EXPECT_EQ(expected[0], "A p1 p1r4");
   ASSERT_EQ(expected[1], "S 1 0");
   const std::vector<std::string> want = first_retrace_and_frame(expected, 0);
   ASSERT_EQ(want.size(), 2u);
