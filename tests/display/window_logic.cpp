@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "display/rgb_scaler.h"
@@ -139,6 +142,49 @@ TEST(KeyCodes, TypedTextBecomesAsciiOrCodePage437) {
       {"\x7F", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(dos_codes_for_text(c.text), c.codes) << c.text;
+}
+
+// The web page sends the demonstration the same DOS codes as the window: every key its maps
+// name (keys without a character, control keys, code page 437 letters) gives the window's codes.
+TEST(KeyCodes, ThePageSendsTheWindowsCodes) {
+  std::ifstream in(RETRACE_SOURCE_DIR "/web/retrace-page.js");
+  std::stringstream page;
+  page << in.rdbuf();
+  const std::string text = page.str();
+  auto map_of = [&](const std::string& name) {
+    const size_t at = text.find("const " + name + " = {");
+    EXPECT_NE(at, std::string::npos) << name;
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('}', at) - at);
+  };
+  // The page's key names (KeyboardEvent.key) as SDL names them.
+  auto sdl_key = [](std::string key) {
+    if (key.starts_with("Arrow")) key = key.substr(5);
+    if (key == "Enter") key = "Return";
+    return SDL_GetKeyFromName(key.c_str());
+  };
+  int compared = 0;
+  const std::regex entry(R"(([A-Za-z0-9]+): (\d+))");
+  for (const char* name : {"scanCodes", "controlCodes"}) {
+    const std::string map = map_of(name);
+    for (std::sregex_iterator m(map.begin(), map.end(), entry), end; m != end; ++m) {
+      const SDL_Keycode key = sdl_key((*m)[1]);
+      ASSERT_NE(key, SDLK_UNKNOWN) << (*m)[1];
+      int codes[2] = {-1, -1};
+      const int n = dos_codes_for_key(key, 0, codes);
+      const int page_code = std::stoi((*m)[2]);
+      const std::vector<int> page_codes =
+          std::string(name) == "scanCodes" ? std::vector<int>{0, page_code} : std::vector<int>{page_code};
+      EXPECT_EQ(std::vector<int>(codes, codes + n), page_codes) << (*m)[1];
+      ++compared;
+    }
+  }
+  const std::string letters = map_of("cp437Letters");
+  const std::regex letter(R"('([^']+)': 0x([0-9a-f]+))");
+  for (std::sregex_iterator m(letters.begin(), letters.end(), letter), end; m != end; ++m) {
+    EXPECT_EQ(dos_codes_for_text((*m)[1].str().c_str()), std::vector<int>{std::stoi((*m)[2], nullptr, 16)}) << (*m)[1];
+    ++compared;
+  }
+  EXPECT_GE(compared, 30) << "the page's key maps were not found";
 }
 
 TEST(Screenshot, NameIsTheFirstFreeNumber) {
