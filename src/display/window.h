@@ -71,6 +71,20 @@ struct ViewRect {
 // smaller than 320x200).
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
 
+// The first window: 320*scale x 240*scale, or with integer scaling 320*scale wide and as high
+// as the whole-factor picture nearest 4:3 at that width (no bars). The largest scale from the
+// asked one down that fits the display's usable area (usable 0x0: unknown, the scale asked
+// for); scale 1 when none fits.
+struct FirstWindow {
+  int w, h, scale;
+};
+FirstWindow first_window_size(int scale, bool integer_scaling, int usable_w, int usable_h);
+// What the user is told at the start about options that cannot apply as asked: the scale made
+// smaller to fit, --crt on a picture under CRT_MIN_HEIGHT lines, --border on a picture that
+// leaves no bars. display_w/h: the whole screen (full screen's size).
+std::vector<std::string> window_start_notes(const WindowOptions& options, const FirstWindow& first, int usable_w,
+                                            int usable_h, int display_w, int display_h);
+
 // DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the
 // PC scan code), or 0 for keys that produce text (they come as text) or are not mapped.
 int dos_codes_for_key(int32_t sdl_keycode, uint16_t sdl_mod, int codes[2]);
