@@ -125,12 +125,16 @@ void save_screenshot() {
       std::filesystem::absolute(opts.screenshot_dir.empty() ? "." : opts.screenshot_dir, ec).lexically_normal();
   const std::string name = next_screenshot_name(folder.string());
   const std::string path = (folder / name).string();
+  // Said on standard error with the full path, and for two seconds in the window.
   if (name.empty()) {
     console_error("no free screenshot name left in " + folder.string());
+    hud_show_notice("NO SCREENSHOT: NO FREE NAME LEFT");
   } else if (!save_png_file(path, rgb.data(), w, h)) {
     console_error("cannot save a screenshot as " + path);
+    hud_show_notice("CANNOT SAVE THE SCREENSHOT");
   } else {
     console_error("screenshot saved as " + path);
+    hud_show_notice("SCREENSHOT SAVED " + name);
   }
 }
 

@@ -41,7 +41,9 @@ int run_window(const WindowOptions& options, void (*flow)());
 // from any thread; defined in the display library itself (no SDL), so headless builds and tests
 // link them too.
 void hud_set_status(int position, int row);
-void hud_set_sync(int command);          // last non-zero synchronisation command and when
+// Every synchronisation command: the last one other than 0 and when, and whether 0 comes on
+// every row.
+void hud_set_sync(int command);
 // The song's timeline (before run_window): the rows of each order position and the length of
 // a row, for the elapsed and total time and the timeline bar.
 void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_row);

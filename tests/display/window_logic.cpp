@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <vector>
 
 #include "display/rgb_scaler.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
@@ -175,6 +177,15 @@ TEST(FirstWindow, OptionsThatCannotApplyAreNamed) {
     EXPECT_EQ(window_start_notes(o, f, display_w, usable_h, display_w, c.display_h), c.notes)
         << "scale " << c.scale << " crt " << c.crt << " border " << c.border << " full " << c.fullscreen;
   }
+}
+
+// The heads-up line shows a data folder as it is spelt: every letter of both cases, the digits
+// and the punctuation of paths have their own glyph.
+TEST(HudFont, DrawsPathsInBothCases) {
+  for (char c = '0'; c <= '9'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c = 'A'; c <= 'Z'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c = 'a'; c <= 'z'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c : std::string("/._-+:,()~'=!%?")) EXPECT_TRUE(hud_font_has(c)) << c;
 }
 
 TEST(ColourScaling, SixBitsBecomeEightAsV255Over63) {
