@@ -39,6 +39,10 @@ bool apply_capture_args(const CaptureArgs& a, CaptureOptions& o, std::string& er
       return false;
     }
   }
+  if (!a.height.empty() && o.png_dir.empty() && video_format_of(o.video_path) == VideoFormat::avi) {
+    error = "--height shapes a .mp4 or .mkv video and the frames of --png-dir: a .avi is always 320x200";
+    return false;
+  }
   if (a.pad && a.height.empty()) {
     error = "--pad pads the frame to --height lines: it needs --height";
     return false;

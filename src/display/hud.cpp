@@ -21,6 +21,14 @@ std::atomic<int> hud_position{-1};
 std::atomic<int> hud_row{-1};
 std::atomic<int> hud_sync{-1};
 std::atomic<int64_t> hud_sync_at{0};          // play clock of the last non-zero command
+// Commands of 0 on consecutive rows: the song's row the last one came on and how many rows in
+// a row had one (a row's commands come before its status, so that is the status row + 1).
+std::atomic<int> zero_sync_row{-1};
+std::atomic<int> zero_sync_run{0};
+constexpr int EVERY_ROW_RUN = 3;   // rows in a row that count as "every row"
+std::mutex notice_lock;
+std::string notice;              // guarded by notice_lock
+int64_t notice_until = 0;        // steady clock; guarded by notice_lock
 std::atomic<int64_t> volume_shown_until{0};   // steady clock
 std::string hud_data_folder;   // set before the flow starts, read-only afterwards
 // The song's timeline, set before the flow starts: rows before each order position.
@@ -57,7 +65,13 @@ void hud_set_status(int position, int row) {
 }
 
 void hud_set_sync(int command) {
-  if (command == 0) return;
+  if (command == 0) {
+    const int row = rows_at(hud_position.load(std::memory_order_relaxed),
+                            std::max(0, hud_row.load(std::memory_order_relaxed))) + 1;
+    const int last = zero_sync_row.exchange(row, std::memory_order_relaxed);
+    if (row != last) zero_sync_run.store(row == last + 1 ? zero_sync_run.load() + 1 : 1, std::memory_order_relaxed);
+    return;
+  }
   hud_sync.store(command, std::memory_order_relaxed);
   hud_sync_at.store(play_now_ns(), std::memory_order_relaxed);
 }
@@ -88,17 +102,39 @@ std::vector<double> hud_scene_marks() {
   return marks;
 }
 
+void hud_show_notice(const std::string& text) {
+  std::lock_guard<std::mutex> hold(notice_lock);
+  notice = text;
+  notice_until = steady_now_ns() + 2 * NS_PER_SECOND;
+}
+
+namespace {
+
+std::string notice_text() {
+  std::lock_guard<std::mutex> hold(notice_lock);
+  return steady_now_ns() < notice_until ? notice : std::string();
+}
+
+}  // namespace
+
 std::string hud_note() {
-  if (fast_forward_active()) return "SEEKING";
-  std::string s;
-  if (viewer_paused()) s = "PAUSED";
-  if (steady_now_ns() < volume_shown_until.load()) s += (s.empty() ? "" : "  ") + volume_text();
+  std::string s = fast_forward_active() ? "SEEKING" : "";
+  if (s.empty()) {
+    if (viewer_paused()) s = "PAUSED";
+    if (steady_now_ns() < volume_shown_until.load()) s += (s.empty() ? "" : "  ") + volume_text();
+  }
+  const std::string n = notice_text();
+  if (!n.empty()) s += (s.empty() ? "" : "  ") + n;
   return s;
 }
 
 void hud_set_data_folder(const std::string& folder) { hud_data_folder = folder; }
 
 namespace {
+
+void append_field(std::string& s, const std::string& field) {
+  if (!field.empty()) s += (s.empty() ? "" : "  ") + field;
+}
 
 // The line's fields up to the volume: time, scene, position and row, rate, sync, the viewer.
 std::string status_fields(double frames_per_second) {
@@ -117,30 +153,28 @@ std::string status_fields(double frames_per_second) {
   char fps[32];
   std::snprintf(fps, sizeof fps, "  FPS %.1f  SYNC ", frames_per_second);
   s += fps;
+  // The last command other than 0 and how long ago; a song that sends 0 on every row says so
+  // (the row before the status row counts: its status may not have come yet).
   const int sync = hud_sync.load(std::memory_order_relaxed);
-  append_number(s, sync);
+  const int status_row = rows_at(position, std::max(0, row));
+  const bool zeros = zero_sync_run.load(std::memory_order_relaxed) >= EVERY_ROW_RUN &&
+                     status_row - zero_sync_row.load(std::memory_order_relaxed) <= 1;
   if (sync > 0) {
-    char ago[32];
-    std::snprintf(ago, sizeof ago, " %.1fS AGO", double(play_now_ns() - hud_sync_at.load()) / 1e9);
+    char ago[48];
+    std::snprintf(ago, sizeof ago, "%d %.1fs ago", sync, double(play_now_ns() - hud_sync_at.load()) / 1e9);
     s += ago;
+    if (zeros) s += ", 0 every row";
+  } else {
+    s += zeros ? "0 every row" : "-";
   }
   if (fast_forward_active()) s += "  SEEKING";
   if (viewer_paused()) s += "  PAUSED";
   if (viewer_muted() || viewer_volume() < 100 || steady_now_ns() < volume_shown_until.load()) s += "  " + volume_text();
+  append_field(s, notice_text());
   return s;
 }
 
-std::string data_field() {
-  if (hud_data_folder.empty()) return "";
-  // The font has capitals only.
-  std::string s = "  DATA ";
-  for (char c : hud_data_folder) s += c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
-  return s;
-}
-
-void append_field(std::string& s, const std::string& field) {
-  if (!field.empty()) s += (s.empty() ? "" : "  ") + field;
-}
+std::string data_field() { return hud_data_folder.empty() ? "" : "  DATA " + hud_data_folder; }
 
 }  // namespace
 

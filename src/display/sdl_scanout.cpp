@@ -27,6 +27,7 @@ bool software = false;
 // Software path: the window's own surface (shared-memory X image), drawn into directly, and a
 // software renderer over it for the heads-up line and reading the picture back.
 SDL_Surface* surface = nullptr;
+int surface_w = 0, surface_h = 0;   // the size the software renderer was made for
 std::vector<uint32_t> staging;   // when the surface is not 32-bit xRGB
 int target_w = 0, target_h = 0, mask_h = 0, picture_w = 0, picture_h = 0;
 
@@ -134,12 +135,16 @@ void draw_gpu(const ViewRect& v, bool changed) {
 }
 
 // The window surface of the current size, with a renderer over it; false when there is none.
+// A resized window's new surface often lands at the old one's address, so its size counts too:
+// a renderer keeps the viewport of the surface it was made for and would clip to it.
 bool software_surface() {
   SDL_Surface* now = SDL_GetWindowSurface(window);
   if (!now) return false;
-  if (now != surface || !renderer) {
+  if (now != surface || now->w != surface_w || now->h != surface_h || !renderer) {
     if (renderer) SDL_DestroyRenderer(renderer);
     surface = now;
+    surface_w = now->w;
+    surface_h = now->h;
     renderer = SDL_CreateSoftwareRenderer(surface);
     picture_w = picture_h = 0;
   }
@@ -254,4 +259,5 @@ void scanout_close() {
   if (renderer) SDL_DestroyRenderer(renderer);
   renderer = nullptr;
   surface = nullptr;
+  surface_w = surface_h = 0;
 }

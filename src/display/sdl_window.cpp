@@ -126,12 +126,16 @@ void save_screenshot() {
       std::filesystem::absolute(opts.screenshot_dir.empty() ? "." : opts.screenshot_dir, ec).lexically_normal();
   const std::string name = next_screenshot_name(folder.string());
   const std::string path = (folder / name).string();
+  // Said on standard error with the full path, and for two seconds in the window.
   if (name.empty()) {
     console_error("no free screenshot name left in " + folder.string());
+    hud_show_notice("NO SCREENSHOT: NO FREE NAME LEFT");
   } else if (!save_png_file(path, rgb.data(), w, h)) {
     console_error("cannot save a screenshot as " + path);
+    hud_show_notice("CANNOT SAVE THE SCREENSHOT");
   } else {
     console_error("screenshot saved as " + path);
+    hud_show_notice("SCREENSHOT SAVED " + name);
   }
 }
 
@@ -324,11 +328,24 @@ bool want_software_path() {
   return true;
 }
 
+// The first window's size on the first display (where a centred window opens), told once
+// when it had to be smaller than asked, with what --crt and --border cannot do there.
+FirstWindow first_size{0, 0, 1};
+
+void choose_first_size() {
+  SDL_Rect usable{0, 0, 0, 0}, whole{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = SDL_Rect{0, 0, 0, 0};
+  if (SDL_GetDisplayBounds(0, &whole) != 0) whole = SDL_Rect{0, 0, 0, 0};
+  first_size = first_window_size(opts.scale, opts.integer_scaling, usable.w, usable.h);
+  for (const std::string& note : window_start_notes(opts, first_size, usable.w, usable.h, whole.w, whole.h))
+    console_error(note);
+}
+
 bool create_window(ScanoutPath path, std::string& error) {
   if (path == ScanoutPath::software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  window = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320 * opts.scale,
-                            240 * opts.scale, flags);
+  window = SDL_CreateWindow("retrace", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, first_size.w, first_size.h,
+                            flags);
   if (!window) {
     error = SDL_GetError();
     return false;
@@ -376,6 +393,7 @@ bool window_open(const WindowOptions& options, std::string& error) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
+  choose_first_size();
   const bool software = want_software_path();
   bool ok = create_window(software ? ScanoutPath::software : ScanoutPath::gpu, error);
   // The only OpenGL is a software one: the software path costs less.

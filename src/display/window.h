@@ -41,7 +41,9 @@ int run_window(const WindowOptions& options, void (*flow)());
 // from any thread; defined in the display library itself (no SDL), so headless builds and tests
 // link them too.
 void hud_set_status(int position, int row);
-void hud_set_sync(int command);          // last non-zero synchronisation command and when
+// Every synchronisation command: the last one other than 0 and when, and whether 0 comes on
+// every row.
+void hud_set_sync(int command);
 // The song's timeline (before run_window): the rows of each order position and the length of
 // a row, for the elapsed and total time and the timeline bar.
 void hud_set_song(const std::vector<int>& rows_per_position, double seconds_per_row);
@@ -70,6 +72,20 @@ struct ViewRect {
 // ratio as near 6/5 (the 4:3 shape) as fits (falls back to the plain fit when the window is
 // smaller than 320x200).
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling);
+
+// The first window: 320*scale x 240*scale, or with integer scaling 320*scale wide and as high
+// as the whole-factor picture nearest 4:3 at that width (no bars). The largest scale from the
+// asked one down that fits the display's usable area (usable 0x0: unknown, the scale asked
+// for); scale 1 when none fits.
+struct FirstWindow {
+  int w, h, scale;
+};
+FirstWindow first_window_size(int scale, bool integer_scaling, int usable_w, int usable_h);
+// What the user is told at the start about options that cannot apply as asked: the scale made
+// smaller to fit, --crt on a picture under CRT_MIN_HEIGHT lines, --border on a picture that
+// leaves no bars. display_w/h: the whole screen (full screen's size).
+std::vector<std::string> window_start_notes(const WindowOptions& options, const FirstWindow& first, int usable_w,
+                                            int usable_h, int display_w, int display_h);
 
 // DOS console codes for a key press (SDL key code and modifier state): 1 code, 2 (0 then the
 // PC scan code), or 0 for keys that produce text (they come as text) or are not mapped.

@@ -31,6 +31,11 @@ std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
 double hud_elapsed_fraction();
 std::vector<double> hud_scene_marks();
 
+// The heads-up font has a glyph of its own for this character (any other shows as '?').
+bool hud_font_has(char c);
+// Shown for two seconds, with F1's line or without (a screenshot saved, or why not).
+void hud_show_notice(const std::string& text);
+
 struct SDL_Renderer;
 // Draws the heads-up line over the window's top-left corner, wrapped to the window's width.
 void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h);

@@ -75,4 +75,18 @@ inline Outcome run_in(const fs::path& dir, const std::string& args, const std::s
   return {status >= 128 && status != 255 ? -1 : status, read_file(out), read_file(err)};
 }
 
+// Runs retrace in a window on an X server of its own (xvfb-run, SDL's dummy audio). The status
+// is the program's own, written from inside: xvfb-run's exit status also reports its own
+// clean-up, which can fail on a busy machine.
+inline Outcome run_in_window(const fs::path& dir, const std::string& args, int limit = 120) {
+  const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt", status_file = dir / "status.txt";
+  fs::remove(status_file);
+  status_of("cd '" + dir.string() + "' && " + no_data_search +
+            "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout -s KILL " + std::to_string(limit) +
+            " xvfb-run -a sh -c '\"$0\" \"$@\" >stdout.txt 2>stderr.txt </dev/null; echo $? >status.txt' '" + bin +
+            "/retrace' " + args);
+  const std::string status = read_file(status_file);
+  return {status.empty() ? -1 : std::stoi(status), read_file(out), read_file(err)};
+}
+
 }  // namespace run_program

@@ -115,10 +115,9 @@ TEST_F(SongEnd, EveryClockEndsAtTheLoop) {
     EXPECT_EQ(r.err, detail);
   }
   if (status_of("command -v xvfb-run >/dev/null") != 0) GTEST_SKIP() << "no xvfb-run";
-  const std::string window = "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a";
   for (const char* args : {"--trace t.txt", "--no-sound --trace t.txt", "--start p1 --trace t.txt"}) {
     SCOPED_TRACE(std::string("window ") + args);
-    const Outcome r = run_in(dir, args, window, 60);
+    const Outcome r = run_in_window(dir, args, 60);
     EXPECT_EQ(r.status, 255) << r.err;
     EXPECT_NE(r.err.find(detail), std::string::npos) << r.err;
     EXPECT_TRUE(read_file(dir / "t.txt").ends_with("\nE 255\n"));

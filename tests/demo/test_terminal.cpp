@@ -102,6 +102,8 @@ TEST_F(Terminal, BadCommandLinesAndOutputPathsAreRefusedBeforeTheGreeting) {
        "retrace: --fps: 60, 50 or 30, not \"24\" (without it a frame every retrace, about 70.086 a second)\n"},
       {"--headless --video v.mp4 --height 1080 --scale 2",
        "retrace: --height and --scale both set the frame size: give one of them\n"},
+      {"--headless --video v.avi --height 1080",
+       "retrace: --height shapes a .mp4 or .mkv video and the frames of --png-dir: a .avi is always 320x200\n"},
       {"--headless --video v.avi --crf 20", "retrace: --crf and --preset set the H.264 encoder of a .mp4 video\n"},
       {"--headless --video v.mp4 --crf", "retrace: --crf: the value is missing (see retrace --help)\n"},
       {"--wav w.wav", "retrace: --video, --png-dir and --wav record a --headless run\n"},

@@ -51,8 +51,7 @@ TEST(TraceOrderWindow, PaletteSwitchOnEveryRowKeepsEveryPresentTrue) {
   ASSERT_TRUE(xm::save_module(switching_song(), (dir / "vastsong.xm").string()));
   ASSERT_EQ(status_of("cd '" + dir.string() + "' && '" + bin + "/retrace-tool' extract vastel.dat pictures zoom_3.pcx >/dev/null"), 0);
 
-  const Outcome run = run_in(dir, "--keys 27@20 --trace trace.txt",
-                             "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software xvfb-run -a", 90);
+  const Outcome run = run_in_window(dir, "--keys 27@20 --trace trace.txt", 90);
   ASSERT_EQ(run.status, 255) << run.err;
 
   palette_replay::Table main = palette_of(dir / "pictures" / "zoom_3.pcx"), reversed(768);

@@ -29,7 +29,7 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   viewer_set_paused(true);
   viewer_set_volume(70);
   line = hud_line(70.0);
-  EXPECT_NE(line.find("SYNC 3 0.0S AGO"), std::string::npos) << line;
+  EXPECT_NE(line.find("SYNC 3 0.0s ago  PAUSED"), std::string::npos) << line;
   EXPECT_NE(line.find("  PAUSED  VOLUME 70"), std::string::npos) << line;
   EXPECT_EQ(hud_note(), "PAUSED");
   hud_show_volume();
@@ -37,11 +37,11 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   viewer_set_muted(true);
   EXPECT_NE(hud_line(70.0).find("MUTED"), std::string::npos);
   // [ or ]: the offset joins the note, and the line before its data folder.
-  hud_set_data_folder("/data");
+  hud_set_data_folder("/home/Ann/Data");
   change_av_offset_ms(5);
   EXPECT_EQ(hud_text(false, 70.0, steady_now_ns()), "PAUSED  MUTED  AV OFFSET +5 MS");
   line = hud_text(true, 70.0, steady_now_ns());
-  EXPECT_NE(line.find("  MUTED  AV OFFSET +5 MS  DATA /DATA"), std::string::npos) << line;
+  EXPECT_NE(line.find("  MUTED  AV OFFSET +5 MS  DATA /home/Ann/Data"), std::string::npos) << line;
   set_av_offset_ms(0);
   hud_set_data_folder("");
 
@@ -59,6 +59,57 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   ASSERT_EQ(marks.size(), 20u);
   EXPECT_NEAR(marks.front(), 64.0 / 1342.0, 1e-9);
   EXPECT_NEAR(marks.back(), 1280.0 / 1342.0, 1e-9);
+}
+
+// A song that sends 0 on every row (its other commands now and then) says so beside the last
+// other command; a few rows without commands, or a jump, end that.
+TEST(HudLine, SyncSaysWhenZeroComesOnEveryRow) {
+  hud_set_song(std::vector<int>(22, 64), 0.12);
+  const auto sync_field = [] {
+    const std::string line = hud_line(70.0);
+    const size_t at = line.find("SYNC ");
+    return at == std::string::npos ? line : line.substr(at, line.find("  ", at) - at);
+  };
+  int position = 5, row = 0;
+  // Each row: its commands, then its status.
+  const auto play_row = [&](bool zero) {
+    if (zero) hud_set_sync(0);
+    hud_set_status(position, ++row);
+  };
+  hud_set_status(5, 0);
+  hud_set_sync(2);
+  play_row(true);
+  play_row(true);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago");   // two rows are not yet "every row"
+  for (int i = 0; i < 10; ++i) play_row(true);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago, 0 every row");
+  play_row(false);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago, 0 every row");   // one row late: still
+  play_row(false);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago");
+  // A jump to another position: the rows start counting again.
+  position = 9;
+  row = 0;
+  hud_set_status(position, row);
+  for (int i = 0; i < 2; ++i) play_row(true);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago");
+  play_row(true);
+  EXPECT_EQ(sync_field(), "SYNC 2 0.0s ago, 0 every row");
+}
+
+// A notice (F12's screenshot) shows for two seconds, with F1's line or alone.
+TEST(HudLine, NoticesShowWithOrWithoutTheLine) {
+  hud_show_notice("SCREENSHOT SAVED retrace-0001.png");
+  const int64_t later = steady_now_ns() + 2100000000;   // every note, the last test's too, is gone then
+  const std::string alone = hud_text(false, 70.0, steady_now_ns());
+  EXPECT_NE(alone.find("SCREENSHOT SAVED retrace-0001.png"), std::string::npos) << alone;
+  const std::string line = hud_text(true, 70.0, steady_now_ns());
+  EXPECT_NE(line.find("  SCREENSHOT SAVED retrace-0001.png"), std::string::npos) << line;
+  viewer_set_paused(true);
+  EXPECT_EQ(hud_note().rfind("PAUSED  ", 0), 0u) << hud_note();
+  viewer_set_paused(false);
+  while (steady_now_ns() < later) sleep_until_ns(later);
+  EXPECT_EQ(hud_note(), "");
 }
 
 }  // namespace

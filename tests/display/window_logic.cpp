@@ -14,6 +14,7 @@
 
 #include "display/rgb_scaler.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 
 namespace {
 
@@ -101,6 +102,92 @@ TEST(Letterbox, EveryWindowSizeGetsAnInsideCentred43Rectangle) {
           ASSERT_TRUE(r.w == w || r.h == h) << w << "x" << h;   // fills one side
         }
       }
+}
+
+TEST(FirstWindow, FitsTheScreenAndTheWholeFactorPicture) {
+  struct Case {
+    int scale;
+    bool integer;
+    int usable_w, usable_h;
+    FirstWindow f;
+  } cases[] = {
+      {3, false, 1920, 1050, {960, 720, 3}},
+      {5, false, 1920, 1050, {1280, 960, 4}},    // 1600x1200 is taller than the screen
+      {5, false, 1500, 1400, {1280, 960, 4}},    // and wider
+      {5, false, 0, 0, {1600, 1200, 5}},         // usable area unknown: as asked
+      {4, false, 300, 200, {320, 240, 1}},       // nothing fits: the smallest
+      {1, true, 1920, 1050, {320, 200, 1}},
+      {2, true, 1920, 1050, {640, 400, 2}},      // 2x2 (2x3 is 3/2, further from 6/5)
+      {3, true, 1920, 1050, {960, 800, 3}},      // 3x4
+      {4, true, 1920, 1050, {1280, 1000, 4}},    // 4x5
+      {5, true, 1920, 1050, {1280, 1000, 4}},    // 5x6 is 1200 high
+      {16, true, 0, 0, {5120, 3800, 16}},        // 16x19
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("scale " + std::to_string(c.scale) + " integer " + std::to_string(c.integer));
+    const FirstWindow f = first_window_size(c.scale, c.integer, c.usable_w, c.usable_h);
+    EXPECT_EQ(f.w, c.f.w);
+    EXPECT_EQ(f.h, c.f.h);
+    EXPECT_EQ(f.scale, c.f.scale);
+    if (c.integer) {
+      // The integer-scaled picture fills the window.
+      const ViewRect r = letterbox_rect(f.w, f.h, true);
+      EXPECT_EQ(r.w, f.w);
+      EXPECT_EQ(r.h, f.h);
+    }
+  }
+  for (int scale = 1; scale <= 16; ++scale) {
+    const FirstWindow f = first_window_size(scale, true, 0, 0);
+    const ViewRect r = letterbox_rect(f.w, f.h, true);
+    ASSERT_TRUE(r.w == f.w && r.h == f.h) << scale;
+  }
+}
+
+TEST(FirstWindow, OptionsThatCannotApplyAreNamed) {
+  struct Case {
+    int scale;
+    bool crt, border, integer, fullscreen;
+    int display_h;
+    std::vector<std::string> notes;
+  } cases[] = {
+      {3, false, false, false, false, 1080, {}},
+      {5, false, false, false, false, 1080,
+       {"scale 5 (1600x1200) does not fit the screen's usable 1920x1050: the window opens at scale 4 (1280x960)"}},
+      {3, true, false, false, false, 1080,
+       {"--crt draws its lines on a picture at least 800 lines high; this one is 720: they show in a larger "
+        "window or in full screen (F11)"}},
+      {4, true, false, false, false, 1080, {}},
+      {3, true, false, false, true, 1080, {}},   // full screen: 1080 lines
+      {3, true, false, false, true, 768, {"--crt draws its lines on a picture at least 800 lines high; this one is 768, so they do not show"}},
+      {3, false, true, false, false, 1080,
+       {"--border paints the bars beside the picture in colour 0; this window (960x720) leaves none: they show "
+        "when its shape differs from the picture's"}},
+      {3, false, true, true, false, 1080,
+       {"--border paints the bars beside the picture in colour 0; this window (960x800) leaves none: they show "
+        "when its shape differs from the picture's"}},
+      {3, false, true, false, true, 1080, {}},   // 1920x1080: bars left and right
+  };
+  for (const Case& c : cases) {
+    WindowOptions o;
+    o.scale = c.scale;
+    o.crt = c.crt;
+    o.border = c.border;
+    o.integer_scaling = c.integer;
+    o.fullscreen = c.fullscreen;
+    const int display_w = c.display_h * 16 / 9, usable_h = c.display_h - 30;
+    const FirstWindow f = first_window_size(c.scale, c.integer, display_w, usable_h);
+    EXPECT_EQ(window_start_notes(o, f, display_w, usable_h, display_w, c.display_h), c.notes)
+        << "scale " << c.scale << " crt " << c.crt << " border " << c.border << " full " << c.fullscreen;
+  }
+}
+
+// The heads-up line shows a data folder as it is spelt: every letter of both cases, the digits
+// and the punctuation of paths have their own glyph.
+TEST(HudFont, DrawsPathsInBothCases) {
+  for (char c = '0'; c <= '9'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c = 'A'; c <= 'Z'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c = 'a'; c <= 'z'; ++c) EXPECT_TRUE(hud_font_has(c)) << c;
+  for (char c : std::string("/._-+:,()~'=!%?")) EXPECT_TRUE(hud_font_has(c)) << c;
 }
 
 TEST(ColourScaling, SixBitsBecomeEightAsV255Over63) {

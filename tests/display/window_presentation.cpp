@@ -185,6 +185,31 @@ TEST_P(PresentationTest, CrtDarkensEverySecondLineFrom800LinesOn) {
   EXPECT_EQ(dark, 400);
 }
 
+// Resized again and again (as F11 and the window's edges do): the heads-up band at the top-left
+// corner and the timeline bar along the bottom reach the window's edges at every new size.
+TEST_P(PresentationTest, TheHeadsUpLineAndTimelineFollowEveryNewSize) {
+  WindowOptions small;
+  small.scale = 1;
+  open(small);
+  draw_white();
+  uint8_t screen[FRAME_BYTES], table[PALETTE_BYTES];
+  snapshot_display(screen, table);
+  for (const auto& [w, h] : {std::pair{320, 240}, {1000, 750}, {640, 480}, {1200, 900}}) {
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    window_set_size(w, h);
+    ASSERT_TRUE(scanout_draw(screen, table, std::string(80, '.'), true, true));
+    Shot s;
+    ASSERT_TRUE(window_read_pixels(s.rgb, s.w, s.h));
+    window_present();
+    ASSERT_EQ(s.w, w);
+    ASSERT_EQ(s.h, h);
+    EXPECT_LT(s.at(w - 24, 1) & 255, 255u) << "the band reaches the right edge, less a character";
+    EXPECT_LT(s.at(0, h - 1) & 255, 255u) << "the timeline at the bottom edge";
+    EXPECT_LT(s.at(w - 1, h - 1) & 255, 255u) << "the timeline to the right edge";
+    EXPECT_EQ(s.at(w / 2, h / 2), 0xFFFFFFu);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PresentationTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OpenGL" : "Software"; });
 

@@ -110,7 +110,12 @@ TEST_F(WindowTest, BorderAndIntegerScaling) {
   ASSERT_TRUE(window_open(options, error)) << error;
   draw_known_frame();
   render();
+  // The first window fits the whole-factor picture: 2x2, no bars.
   ASSERT_EQ(width, 640);
+  ASSERT_EQ(height, 400);
+  EXPECT_EQ(pixel(100, 0), (Rgb{40, 80, 121}));
+  window_set_size(640, 480);
+  render();
   ASSERT_EQ(height, 480);
   // Two window pixels per picture pixel on both axes: 640x400 at (0, 40); the border is
   // colour 0 (green).
@@ -124,6 +129,18 @@ TEST_F(WindowTest, BorderAndIntegerScaling) {
   EXPECT_EQ(pixel(100, 42), red);
   EXPECT_EQ(pixel(100, 439), red);
   EXPECT_EQ(pixel(100, 440), green);
+  window_close();
+}
+
+// Xvfb's screen is 1280x1024: scale 5 (1600x1200) would not fit, scale 4 does.
+TEST_F(WindowTest, TheFirstWindowFitsTheScreen) {
+  std::string error;
+  WindowOptions large;
+  large.scale = 5;
+  ASSERT_TRUE(window_open(large, error)) << error;
+  render();
+  EXPECT_EQ(width, 1280);
+  EXPECT_EQ(height, 960);
   window_close();
 }
 
