@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
   CLI::App* pack = app.add_subcommand("pack", "pack the .pcx and .r3d files of a folder into an archive");
   pack->add_option("DIR", dir, "folder of entries")->required();
   pack->add_option("OUT", out, "archive to write, e.g. vastel.dat")->required();
-  pack->add_option("--order", order, "file naming the entries in directory order, one a line");
+  pack->add_option("--order", order, "file naming the entries in directory order, one a line")->type_name("FILE");
+  bool partial = false;
+  pack->add_flag("--partial", partial, "pack a folder that lacks entries retrace reads (by default it is refused)");
 
   CLI::App* list = app.add_subcommand("list", "list an archive's entries: name, kind, length, offset");
   list->add_option("ARCHIVE", archive)->required();
@@ -41,9 +43,13 @@ int main(int argc, char** argv) {
   CLI::App* pcx2png = app.add_subcommand("pcx2png", "convert a 256-colour PCX picture (at most 4096x4096) to PNG");
   pcx2png->add_option("IN", in)->required();
   pcx2png->add_option("OUT", out)->required();
-  pcx2png->add_option("--width", width, "picture width (default: the PCX header's)")->check(CLI::Range(1, MAX_PICTURE_SIDE));
-  pcx2png->add_option("--height", height, "picture height (default: the PCX header's)")
-      ->check(CLI::Range(1, MAX_PICTURE_SIDE));
+  CLI::Option* width_option =
+      pcx2png->add_option("--width", width, "picture width (default: the PCX header's)")->check(CLI::Range(1, MAX_PICTURE_SIDE));
+  CLI::Option* height_option = pcx2png->add_option("--height", height, "picture height (default: the PCX header's)")
+                                   ->check(CLI::Range(1, MAX_PICTURE_SIDE));
+  // One without the other is a bad command line, not a failed conversion.
+  width_option->needs(height_option);
+  height_option->needs(width_option);
 
   CLI::App* png2pcx = app.add_subcommand("png2pcx", "convert a PNG picture (at most 4096x4096) to a 256-colour PCX");
   png2pcx->add_option("IN", in)->required();
@@ -72,6 +78,7 @@ int main(int argc, char** argv) {
   sheet->add_option("ARCHIVE", archive)->required();
   sheet->add_option("OUT", out)->required();
 
+  app.set_version_flag("--version", std::string("retrace-tool ") + RETRACE_VERSION);
   add_man_flag(app, tool_man_page, RETRACE_VERSION);
   // A first word that is no command: name the commands there are.
   const std::vector<CLI::App*> commands = app.get_subcommands([](CLI::App*) { return true; });
@@ -84,7 +91,7 @@ int main(int argc, char** argv) {
   }
   if (const int status = parse_command_line(app, argc, argv, "retrace-tool"); status >= 0) return status;
   try {
-    if (*pack) command_pack(dir, out, order);
+    if (*pack) command_pack(dir, out, order, partial, &std::cerr);
     else if (*list) command_list(archive, std::cout);
     else if (*extract) command_extract(archive, dir, names, force);
     else if (*pcx2png) command_pcx2png(in, out, width, height);

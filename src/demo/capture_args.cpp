@@ -44,7 +44,7 @@ bool apply_capture_args(const CaptureArgs& a, CaptureOptions& o, std::string& er
     return false;
   }
   if (a.pad && a.height.empty()) {
-    error = "--pad pads the frame to --height lines: it needs --height";
+    error = "--pad makes a 16:9 frame of --height lines: it needs --height";
     return false;
   }
   o.pad = a.pad;

@@ -13,6 +13,15 @@ std::string option_missing_its_value(const CLI::App& app, int argc, const char* 
 // The subcommand of that name, or nullptr.
 const CLI::App* find_subcommand(const CLI::App& app, const std::string& name);
 
-// Parses argv into app. -1: go on; otherwise the program's exit status (0 after --help or
+// The width --help is wrapped to: the terminal's when standard output is one, else 80 columns.
+int help_width();
+// Lines of text wrapped to width at spaces. A line's continuation is indented under the text
+// after its first gap of two or more spaces (an option's or key's description), else under its
+// own indentation.
+std::string wrap_help(const std::string& text, int width);
+// A CLI11 parse error as the program says it: "--scale: a whole number from 1 to 16, not "20"".
+std::string parse_error_message(const CLI::ParseError& error);
+
+// Parses argv into app (--help in the program's own style, wrapped to help_width()). -1: go on; otherwise the program's exit status (0 after --help or
 // --version, which print to standard output; 2 after a mistake, reported as "program: what").
 int parse_command_line(CLI::App& app, int argc, char** argv, const std::string& program);

@@ -180,7 +180,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
                        {"retrace --headless --video demo.avi", "Record the palette indices and the music exactly, "
                                                                "for keeping:"},
                        {"retrace --headless --video demo.mp4 --fps 60 --height 1080 --pad",
-                        "Record for a video site, 60 frames a second, 1080 lines:"},
+                        "Record for a video site: 60 frames a second, 1920x1080 with square pixels:"},
                        {"retrace --headless --keys 27@2; echo $?",
                         "Run headless and press Esc after 2 seconds of music (prints 255):"},
                    })});

@@ -70,12 +70,14 @@ void pack_indices(const uint8_t* scr, const uint8_t* table) {
   }
 }
 
-// The picture padded with black lines to the frame (the PNG frames; ffmpeg pads its own).
+// The picture padded with black to the frame (the PNG frames; ffmpeg pads its own).
 const std::vector<uint8_t>& padded(const std::vector<uint8_t>& picture) {
-  if (layout.frame_height == layout.picture_height) return picture;
-  const size_t stride = size_t(layout.frame_width) * 3;
+  if (layout.frame_height == layout.picture_height && layout.frame_width == layout.picture_width) return picture;
+  const size_t stride = size_t(layout.frame_width) * 3, line = size_t(layout.picture_width) * 3;
   framed.assign(stride * layout.frame_height, 0);
-  std::memcpy(framed.data() + stride * layout.pad_top, picture.data(), picture.size());
+  for (int y = 0; y < layout.picture_height; ++y)
+    std::memcpy(framed.data() + stride * (layout.pad_top + y) + size_t(layout.pad_left) * 3, picture.data() + line * y,
+                line);
   return framed;
 }
 

@@ -17,7 +17,7 @@ struct CaptureOptions {
   std::string png_dir;      // empty: none
   int scale = 3;            // whole multiple of 320x200
   int height = 0;           // > 0: the largest whole multiple that fits this many lines instead
-  bool pad = false;         // with height: pad the frame with black to that many lines
+  bool pad = false;         // with height: a 16:9 frame of that many lines, square pixels, the 4:3 picture pillarboxed
   bool aspect = false;      // resample to 4:3 pixels instead of flagging the aspect
   FrameRate rate = RETRACE_RATE;
   int crf = H264_DEFAULT_CRF;
@@ -30,6 +30,7 @@ struct CaptureLayout {
   int picture_width = 0, picture_height = 0;
   int frame_width = 0, frame_height = 0;
   int pad_top = 0;            // black lines above the picture (as many or one more below)
+  int pad_left = 0;           // black columns left of the picture (as many or one more right)
   bool flag_aspect = true;    // sample aspect 5:6, so that players show the picture 4:3
   bool send_indices = true;   // the encoder gets 320x200 palette indices and enlarges them itself
 };

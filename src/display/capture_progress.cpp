@@ -17,7 +17,7 @@ double last_done = 0;   // the music's progress is gone once the player has stop
 std::string summary(int64_t frames, double fps) {
   const double seconds = frames * double(DOTS_PER_FRAME) / DOT_CLOCK_HZ;
   char line[160];
-  std::snprintf(line, sizeof line, "capture: %lld frames (%.1f s of the demonstration), %.0f fps\n",
+  std::snprintf(line, sizeof line, "retrace: capture: %lld frames (%.1f s of the demonstration), %.0f fps\n",
                 static_cast<long long>(frames), seconds, fps);
   return line;
 }

@@ -6,24 +6,28 @@ namespace {
 
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-// The enlargement, the padding and the aspect flag, applied by the encoder's side.
+// The enlargement, the padding, the aspect flag and the colour conversion, applied by the
+// encoder's side.
 std::string video_filters(const EncodeJob& job) {
   const CaptureLayout& l = job.layout;
   std::string chain;
   auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
-  if (job.format != VideoFormat::avi) {
-    if (l.send_indices) {
-      // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly. FFV1 takes
-      // the 32-bit form the conversion gives directly.
-      add(job.format == VideoFormat::mkv ? "format=bgr0" : "format=rgb24");
-      if (l.picture_width != SCREEN_WIDTH)
-        add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
-    }
-    if (l.frame_height != l.picture_height)
-      add("pad=" + std::to_string(l.frame_width) + ":" + std::to_string(l.frame_height) + ":0:" +
-          std::to_string(l.pad_top) + ":black");
+  if (job.format == VideoFormat::avi) return "setsar=5/6";   // always the 320x200 indices
+  if (l.send_indices) {
+    // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly. FFV1 takes
+    // the 32-bit form the conversion gives directly.
+    add(job.format == VideoFormat::mkv ? "format=bgr0" : "format=rgb24");
+    if (l.picture_width != SCREEN_WIDTH)
+      add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
   }
+  if (l.frame_height != l.picture_height || l.frame_width != l.picture_width)
+    add("pad=" + std::to_string(l.frame_width) + ":" + std::to_string(l.frame_height) + ":" +
+        std::to_string(l.pad_left) + ":" + std::to_string(l.pad_top) + ":black");
   add(l.flag_aspect ? "setsar=5/6" : "setsar=1");
+  // H.264 carries 4:2:0 YUV: converted with the BT.709 matrix in limited range and tagged so
+  // (see the encoder's options), so that players turn it back into the same colours. Untagged,
+  // ffmpeg would convert with BT.601 and players assume BT.709 for HD sizes.
+  if (job.format == VideoFormat::mp4) add("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
   return chain;
 }
 
@@ -62,7 +66,8 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
       break;
     case VideoFormat::mp4:
       args.insert(args.end(), {"-c:v", "libx264", "-preset", job.preset, "-crf", std::to_string(job.crf), "-pix_fmt",
-                               "yuv420p", "-threads", "12"});
+                               "yuv420p", "-threads", "12", "-colorspace", "bt709", "-color_primaries", "bt709",
+                               "-color_trc", "bt709", "-color_range", "tv"});
       if (audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
       args.insert(args.end(), {"-movflags", "+faststart"});
       format = "mp4";

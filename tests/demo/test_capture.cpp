@@ -117,13 +117,15 @@ TEST_F(Capture, AviHoldsExactlyThePngFramesAndTheMusic) {
   EXPECT_TRUE(pcm == read_file(dir / "a.wav").substr(44)) << "the music differs from the WAV";
 }
 
-// Every container, twice: the same bytes; the aspect is flagged 4:3 on 5:6 pixels, or resampled.
+// Every container, twice: the same bytes; the aspect is flagged 4:3 on 5:6 pixels, or resampled
+// (--aspect; --pad: square pixels in a 16:9 frame, as video sites want).
 TEST_F(Capture, EachContainerIsByteIdenticalAcrossRunsAndShows43) {
   struct Case {
     std::string name, options, stream;
   };
   for (const Case& c : {Case{"a.mp4", "--scale 2", "640,400,5:6,4:3"}, Case{"a.mkv", "--scale 1", "320,200,5:6,4:3"},
-                        Case{"t.mkv", "--height 480 --pad", "640,480,5:6,10:9"},
+                        Case{"t.mkv", "--height 480 --pad", "854,480,1:1,427:240"},
+                        Case{"v.mp4", "--fps 60 --height 720 --pad", "1280,720,1:1,16:9"},
                         Case{"r.mp4", "--scale 1 --aspect", "320,240,1:1,4:3"}}) {
     SCOPED_TRACE(c.name + " " + c.options);
     for (const char* run : {"1", "2"})
@@ -135,8 +137,8 @@ TEST_F(Capture, EachContainerIsByteIdenticalAcrossRunsAndShows43) {
   // The encoder's enlargement and padding give the pixels of the PNG frames, which the program
   // enlarges and pads itself.
   ASSERT_EQ(retrace("--keys 27@1 --height 480 --pad --video p.mkv --png-dir p"), 255);
-  const auto video = decode_frames((dir / "p.mkv").string(), 640 * 480 * 3);
-  const auto pngs = decode_frames((dir / "p" / "frame-%06d.png").string(), 640 * 480 * 3);
+  const auto video = decode_frames((dir / "p.mkv").string(), 854 * 480 * 3);
+  const auto pngs = decode_frames((dir / "p" / "frame-%06d.png").string(), 854 * 480 * 3);
   ASSERT_EQ(video.size(), pngs.size());
   for (size_t k = 0; k < video.size(); ++k) ASSERT_TRUE(video[k] == pngs[k]) << "frame " << k;
 }

@@ -104,7 +104,7 @@ TEST_F(Interrupts, FramesLargerThanThePipeAreRecorded) {
   };
   for (const Case& c : {Case{"a.mp4", "--aspect --end p0r4", "960,720,35"}, Case{"a.mkv", "--aspect --end p0r4", "960,720,35"},
                         Case{"s.mp4", "--aspect --start p10 --end p10r4", "960,720,34"},
-                        Case{"h.mp4", "--height 1080 --pad --aspect --end p0r4", "1280,1080,35"}}) {
+                        Case{"h.mp4", "--height 1080 --pad --end p0r4", "1920,1080,35"}}) {
     SCOPED_TRACE(c.file + " " + c.options);
     const int status = wait_for(start(dir, "", "--video " + c.file + " " + c.options));
     ASSERT_EQ(status, 0) << err();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "run_program.h"
@@ -110,11 +111,15 @@ TEST_F(Terminal, BadCommandLinesAndOutputPathsAreRefusedBeforeTheGreeting) {
       {"--rate", "retrace: --rate: the value is missing (see retrace --help)\n"},
       {"--rate --headless", "retrace: --rate: the value is missing (see retrace --help)\n"},
       {"--headless --trace", "retrace: --trace: the value is missing (see retrace --help)\n"},
-      {"--bogus", "retrace: The following argument was not expected: --bogus (see retrace --help)\n"},
-      {"stray", "retrace: The following argument was not expected: stray (see retrace --help)\n"},
-      {"--scale 99", "retrace: --scale: Value 99 not in range 1 to 16 (see retrace --help)\n"},
+      {"--bogus", "retrace: no such option: \"--bogus\" (see retrace --help)\n"},
+      {"stray", "retrace: nothing takes \"stray\" (see retrace --help)\n"},
+      {"--scale 2 2 -s", "retrace: no such option: \"-s\"; nothing takes \"2\" (see retrace --help)\n"},
+      {"--scale 99", "retrace: --scale: a whole number from 1 to 16, not \"99\" (see retrace --help)\n"},
+      {"--scale 1.5", "retrace: --scale: a whole number from 1 to 16, not \"1.5\" (see retrace --help)\n"},
+      {"--scale 2 --scale 3", "retrace: --scale: given 2 times; give it once (see retrace --help)\n"},
       {"--interpolation cubic",
-       "retrace: --interpolation: cubic not in {nearest,linear,spline} (see retrace --help)\n"},
+       "retrace: --interpolation: nearest, linear or spline, not \"cubic\" (see retrace --help)\n"},
+      {"--simd avx", "retrace: --simd: portable, avx2 or avx512, not \"avx\" (see retrace --help)\n"},
       {"--headless --keys 27", "retrace: --keys: expected CODE@SECONDS, got \"27\"\n"},
   };
   for (const Case& c : cases) {
@@ -187,7 +192,7 @@ TEST_F(Terminal, CaptureOnATerminalShowsGreetingBarSummaryFarewellInOrder) {
   const size_t end_of_bar = screen.find("\r\n", full);
   ASSERT_NE(end_of_bar, std::string::npos);
   const std::string rest = screen.substr(end_of_bar + 2);
-  EXPECT_EQ(rest.rfind("capture: ", 0), 0u) << rest;
+  EXPECT_EQ(rest.rfind("retrace: capture: ", 0), 0u) << rest;   // in the program's voice
   const std::string farewell = on_terminal(FAREWELL);
   ASSERT_GE(rest.size(), farewell.size());
   EXPECT_EQ(rest.substr(rest.size() - farewell.size()), farewell) << rest;
@@ -244,12 +249,21 @@ TEST(ToolCommandLine, StatusesAndMessages) {
   const Case cases[] = {
       {"", 2, "retrace-tool: a command is needed: " + commands + " (see retrace-tool --help)\n"},
       {"unpack x.dat", 2, "retrace-tool: unknown command \"unpack\"; the commands are " + commands + "\n"},
-      {"pack", 2, "retrace-tool: DIR is required (see retrace-tool --help)\n"},
+      {"pack", 2, "retrace-tool: DIR is missing (see retrace-tool --help)\n"},
+      {"pack a b c", 2, "retrace-tool: nothing takes \"c\" (see retrace-tool --help)\n"},
+      {"random d --seed x", 2, "retrace-tool: --seed: a number, not \"x\" (see retrace-tool --help)\n"},
+      {"pcx2png a.pcx b.png --width 3", 2, "retrace-tool: --width needs --height too (see retrace-tool --help)\n"},
+      {"pcx2png a.pcx b.png --height 3", 2, "retrace-tool: --height needs --width too (see retrace-tool --help)\n"},
+      {"pcx2png a.pcx b.png --width 0 --height 3", 2,
+       "retrace-tool: --width: a whole number from 1 to 4096, not \"0\" (see retrace-tool --help)\n"},
       {"obj2r3d a.obj b.r3d --scale", 2, "retrace-tool: --scale: the value is missing (see retrace-tool --help)\n"},
-      {"list a.dat --bogus", 2,
-       "retrace-tool: The following argument was not expected: --bogus (see retrace-tool --help)\n"},
+      {"list a.dat --bogus", 2, "retrace-tool: no such option: \"--bogus\" (see retrace-tool --help)\n"},
       {"list missing.dat", 1, "retrace-tool: cannot open \"missing.dat\"\n"},
+      {"pack empty e.dat", 1,
+       "retrace-tool: \"empty\" lacks 32 of the 32 entries retrace reads (vastela.pcx, long_way.pcx, 2nd.pcx, "
+       "no_entry.pcx and 28 more); nothing was written (--partial packs it anyway)\n"},
   };
+  fs::create_directories(dir / "empty");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const int status = status_of("cd '" + dir.string() + "' && '" + bin + "/retrace-tool' " + c.args +
@@ -257,6 +271,70 @@ TEST(ToolCommandLine, StatusesAndMessages) {
     EXPECT_EQ(status, c.status);
     EXPECT_EQ(read_file(dir / "out.txt"), "");
     EXPECT_EQ(read_file(dir / "err.txt"), c.err);
+  }
+}
+
+// retrace-tool's commands that succeed where they once failed: --version, icon into a folder
+// that does not exist yet, pack --partial (with a warning on standard error).
+TEST(ToolCommandLine, VersionIconAndPartialPackSucceed) {
+  const fs::path dir = fresh_test_folder("retrace_tool_");
+  fs::create_directories(dir / "empty");
+  struct Case {
+    const char* args;
+    std::string out, err;
+    const char* made;
+  };
+  const Case cases[] = {
+      {"--version", "retrace-tool " + output_of("'" + bin + "/retrace' --version | sed -n '1s/^retrace //p'"), "",
+       nullptr},
+      {"icon new/icons", "", "", "new/icons/retrace-256.png"},
+      {"pack --partial empty e.dat", "",
+       "retrace-tool: warning: \"empty\" lacks 32 of the 32 entries retrace reads (vastela.pcx, long_way.pcx, "
+       "2nd.pcx, no_entry.pcx and 28 more): retrace stops where it needs one\n",
+       "e.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const int status = status_of("cd '" + dir.string() + "' && '" + bin + "/retrace-tool' " + c.args +
+                                 " >out.txt 2>err.txt");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read_file(dir / "out.txt"), c.out);
+    EXPECT_EQ(read_file(dir / "err.txt"), c.err);
+    if (c.made) {
+      EXPECT_TRUE(fs::exists(dir / c.made));
+    }
+  }
+}
+
+// --help of both programs and the tool's commands, not on a terminal: 80 columns at most, the
+// program's own "(1..16, default 3)" and no CLI11 type names.
+TEST(HelpText, FitsEightyColumnsInTheProgramsOwnStyle) {
+  struct Case {
+    std::string command;
+    std::vector<std::string> has;
+  };
+  const Case cases[] = {
+      {"retrace --help",
+       {"  --scale N                   Window size / video frame size as a multiple of\n"
+        "                              320x200 (1..16, default 3)\n",
+        "  --simd portable|avx2|avx512\n                              Span loop: portable, avx2 or avx512 (default:",
+        "--crf N ", "(default 16)", "--interpolation nearest|linear|spline\n", "Sample interpolation (default spline)",
+        "Exit status: 0 played to the end or --end reached, 255 ended early (Esc, window\nclosed, Ctrl+C) or failed"}},
+      {"retrace-tool --help", {"  --version  "}},
+      {"retrace-tool pcx2png --help", {"  --width N  ", "picture width (default: the PCX header's; 1..4096)"}},
+      {"retrace-tool random --help", {"the same seed gives the same files (default 1)"}},
+      {"retrace-tool pack --help", {"  --partial  "}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string help = output_of("'" + bin + "'/" + c.command + " </dev/null");
+    ASSERT_FALSE(help.empty());
+    std::istringstream lines(help);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
+    for (const char* leftover : {"INT", "TEXT", ":{", "REQUIRED", "\n\n\n"})
+      EXPECT_EQ(help.find(leftover), std::string::npos) << leftover;
+    EXPECT_FALSE(std::regex_search(help, std::regex("[A-Za-z0-9]=[A-Za-z0-9]"))) << "a CLI11 default";
+    for (const std::string& text : c.has) EXPECT_NE(help.find(text), std::string::npos) << text;
   }
 }
 

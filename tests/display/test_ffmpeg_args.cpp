@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +20,9 @@ std::string after(const Args& args, const std::string& name) {
   const auto it = std::find(args.begin(), args.end(), name);
   return it != args.end() && it + 1 != args.end() ? *(it + 1) : "";
 }
+
+// RGB to the YUV of H.264 with the matrix the file is tagged with.
+const std::string TO_709 = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
 
 bool has(const Args& args, const std::string& value) { return std::find(args.begin(), args.end(), value) != args.end(); }
 
@@ -64,10 +71,11 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
   for (const Case& c : {
            Case{"/a.mkv", {}, "format=bgr0,scale=960:600:flags=neighbor,setsar=5/6", "320x200", "pal8"},
            Case{"/a.mkv", scale1, "format=bgr0,setsar=5/6", "320x200", "pal8"},
-           Case{"/a.mp4", tall, "format=rgb24,scale=1600:1000:flags=neighbor,pad=1600:1080:0:40:black,setsar=5/6",
-                "320x200", "pal8"},
-           Case{"/a.mp4", aspect, "setsar=1", "960x720", "rgb24"},
+           Case{"/a.mkv", tall, "pad=1920:1080:240:0:black,setsar=1", "1440x1080", "rgb24"},
+           Case{"/a.mp4", aspect, "setsar=1," + TO_709, "960x720", "rgb24"},
+           Case{"/a.mp4", {}, "format=rgb24,scale=960:600:flags=neighbor,setsar=5/6," + TO_709, "320x200", "pal8"},
            Case{"/a.avi", tall, "setsar=5/6", "320x200", "pal8"},   // always the indices as they are
+           Case{"/a.avi", aspect, "setsar=5/6", "320x200", "pal8"},
        }) {
     SCOPED_TRACE(c.path + " " + c.filters);
     const EncodeJob job = job_for(c.path, c.options);
@@ -75,7 +83,8 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
     EXPECT_EQ(after(args, "-vf"), c.filters);
     EXPECT_EQ(after(args, "-s"), c.input_size);
     EXPECT_EQ(after(args, "-pix_fmt"), c.input_format);
-    EXPECT_EQ(encode_frame_bytes(job), c.input_format == "pal8" ? 65024u : 960u * 720 * 3);
+    EXPECT_EQ(encode_frame_bytes(job),
+              c.input_format == "pal8" ? 65024u : size_t(job.layout.picture_width) * job.layout.picture_height * 3);
   }
 }
 
@@ -93,16 +102,23 @@ TEST(FfmpegArgs, RateQualityAndMusicAreTheJobs) {
   EXPECT_FALSE(has(args, "-c:a"));
 }
 
-TEST(CaptureLayout, HeightTakesTheLargestWholeMultipleThatFits) {
+TEST(CaptureLayout, HeightTakesTheLargestWholeMultipleThatFitsAndPadMakesASquarePixel169Frame) {
   struct Case {
     int height;
     bool pad, aspect;
-    int picture_w, picture_h, frame_h, pad_top;
+    int picture_w, picture_h, frame_w, frame_h, pad_left;
+    bool flag_aspect;
   };
-  for (const Case& c : {Case{1080, false, false, 1600, 1000, 1000, 0}, Case{1080, true, false, 1600, 1000, 1080, 40},
-                        Case{720, true, false, 960, 600, 720, 60}, Case{200, true, false, 320, 200, 200, 0},
-                        Case{1080, true, true, 1280, 960, 1080, 60}, Case{398, false, false, 320, 200, 200, 0}}) {
-    SCOPED_TRACE(c.height);
+  for (const Case& c : {Case{1080, false, false, 1600, 1000, 1600, 1000, 0, true},
+                        Case{720, false, true, 960, 720, 960, 720, 0, false},
+                        Case{398, false, false, 320, 200, 320, 200, 0, true},
+                        // --pad: a 16:9 frame of H lines, the 4:3 picture at full height in the middle
+                        Case{1080, true, false, 1440, 1080, 1920, 1080, 240, false},
+                        Case{1080, true, true, 1440, 1080, 1920, 1080, 240, false},
+                        Case{720, true, false, 960, 720, 1280, 720, 160, false},
+                        Case{480, true, false, 640, 480, 854, 480, 107, false},   // even sizes for 4:2:0
+                        Case{200, true, false, 266, 200, 356, 200, 45, false}}) {
+    SCOPED_TRACE(std::to_string(c.height) + (c.pad ? " pad" : "") + (c.aspect ? " aspect" : ""));
     CaptureOptions o;
     o.height = c.height;
     o.pad = c.pad;
@@ -110,13 +126,87 @@ TEST(CaptureLayout, HeightTakesTheLargestWholeMultipleThatFits) {
     const CaptureLayout l = capture_layout(o);
     EXPECT_EQ(l.picture_width, c.picture_w);
     EXPECT_EQ(l.picture_height, c.picture_h);
-    EXPECT_EQ(l.frame_width, c.picture_w);
+    EXPECT_EQ(l.frame_width, c.frame_w);
     EXPECT_EQ(l.frame_height, c.frame_h);
-    EXPECT_EQ(l.pad_top, c.pad_top);
-    EXPECT_EQ(l.flag_aspect, !c.aspect);
+    EXPECT_EQ(l.pad_left, c.pad_left);
+    EXPECT_EQ(l.pad_top, 0);
+    EXPECT_EQ(l.flag_aspect, c.flag_aspect);
+    EXPECT_EQ(l.send_indices, c.flag_aspect);   // resampled pictures are made by the program
+    EXPECT_EQ(l.frame_width % 2 + l.frame_height % 2 + l.picture_width % 2, 0);
   }
   EXPECT_EQ(video_format_of("/x/y.avi"), VideoFormat::avi);
   EXPECT_EQ(video_format_of("/x/y.webm"), VideoFormat::none);
+}
+
+// The .mp4's colours: converted to YUV with BT.709 and tagged so, so that a player (which takes
+// the tags, or BT.709 for HD sizes) and ffmpeg told the same matrix give back the RGB that went
+// in. Pure red once came back as (255,25,0).
+TEST(FfmpegArgs, Mp4ColoursAreConvertedAndTaggedAsBt709) {
+  if (std::system("command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null") != 0)
+    GTEST_SKIP() << "ffmpeg is not installed";
+  const std::filesystem::path dir = std::filesystem::path(RETRACE_BINARY_DIR) / "test-files" / "ffmpeg_args_colours";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  auto output_of = [](const std::string& command) {
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[4096];
+      for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+      pclose(pipe);
+    }
+    return out;
+  };
+  struct Colour {
+    int r, g, b;
+  };
+  CaptureOptions padded;
+  padded.height = 480;
+  padded.pad = true;
+  for (const CaptureOptions& options : {CaptureOptions{}, padded}) {
+    for (const Colour& colour : {Colour{255, 0, 0}, Colour{0, 255, 0}, Colour{0, 0, 255}, Colour{255, 255, 0}}) {
+      EncodeJob job = job_for("/a.mp4", options);
+      job.audio_input = "";
+      job.video_input = (dir / "frames").string();
+      const std::string out = (dir / "a.mp4").string();
+      SCOPED_TRACE(std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b) + " " +
+                   std::to_string(job.layout.frame_width) + "x" + std::to_string(job.layout.frame_height));
+      {
+        // Three frames of one colour: indices all 0 with colour 0 set, or RGB pictures.
+        std::ofstream frames(job.video_input, std::ios::binary);
+        std::vector<char> frame(encode_frame_bytes(job));
+        if (job.layout.send_indices) {
+          const std::array<char, 4> entry{char(colour.b), char(colour.g), char(colour.r), char(255)};
+          std::copy(entry.begin(), entry.end(), frame.begin() + 320 * 200);
+        } else {
+          for (size_t i = 0; i + 2 < frame.size(); i += 3) {
+            frame[i] = char(colour.r);
+            frame[i + 1] = char(colour.g);
+            frame[i + 2] = char(colour.b);
+          }
+        }
+        for (int k = 0; k < 3; ++k) frames.write(frame.data(), std::streamsize(frame.size()));
+      }
+      std::string command;
+      for (const std::string& arg : ffmpeg_capture_args("ffmpeg", job, out)) command += "'" + arg + "' ";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      EXPECT_EQ(output_of("ffprobe -v error -select_streams v:0 -show_entries "
+                          "stream=color_space,color_primaries,color_transfer,color_range -of csv=p=0 '" + out + "'"),
+                "tv,bt709,bt709,bt709\n");
+      // The middle pixel of the first frame, decoded with the tagged matrix.
+      const std::string rgb = output_of("ffmpeg -v error -i '" + out +
+                                        "' -vf scale=in_color_matrix=bt709:in_range=tv -frames:v 1 -f rawvideo "
+                                        "-pix_fmt rgb24 -");
+      const int w = job.layout.frame_width, h = job.layout.frame_height;
+      ASSERT_EQ(rgb.size(), size_t(w) * h * 3);
+      const size_t middle = (size_t(h / 2) * w + w / 2) * 3;
+      EXPECT_NEAR(uint8_t(rgb[middle]), colour.r, 3);
+      EXPECT_NEAR(uint8_t(rgb[middle + 1]), colour.g, 3);
+      EXPECT_NEAR(uint8_t(rgb[middle + 2]), colour.b, 3);
+      if (job.layout.pad_left > 0) {
+        EXPECT_LT(uint8_t(rgb[(size_t(h / 2) * w + 4) * 3]), 20);   // the black side
+      }
+    }
+  }
 }
 
 }  // namespace

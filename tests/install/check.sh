@@ -41,6 +41,21 @@ desktop)
   [ "$version" = "$changelog" ] && [ "$version" = "$release" ] ||
     { echo "versions differ: program $version, debian/changelog $changelog, metainfo $release"; exit 1; }
   ;;
+libraries)
+  # The package's dependencies come from the libraries the two programs link (dh_shlibdeps): the
+  # README names each of them and no other (zlib comes in through libpng only).
+  need readelf
+  linked=$(readelf -d "$bin/retrace" "$bin/retrace-tool" | sed -n 's/.*NEEDED.*\[lib\([A-Za-z0-9_+]*\).*/\1/p' |
+    grep -vx -e 'stdc++' -e m -e gcc_s -e c | sort -u)
+  said=$(tr '\n' ' ' <"$src/README.md" | grep -o 'the package depends on [^(]*' | head -1)
+  [ -n "$said" ] || { echo "the README does not say what the package depends on"; exit 1; }
+  for lib in $linked; do
+    name=${lib%16}; name=${name%-2}
+    grep -qi -- "$name" <<<"$said" || { echo "the programs link lib$lib, which the README does not name: $said"; exit 1; }
+  done
+  if grep -qw z <<<"$linked"; then echo "the programs link zlib directly: name it in the README"; exit 1; fi
+  if grep -q zlib <<<"$said"; then echo "the README names zlib, which the programs do not link: $said"; exit 1; fi
+  ;;
 install)
   # An installation below a fresh prefix holds every file, and its retrace, started in an empty
   # folder, finds the installed content through XDG_DATA_DIRS.

@@ -36,7 +36,7 @@ TEST(Archive, PackListExtractRoundTripsByteForByte) {
   for (const auto& [name, data] : files) write_file_bytes(dir / ("in/" + name), data);
   write_file_bytes(dir / "order.txt", bytes_of("texture1.pcx\n\nlong_way.pcx\r\n"));
 
-  command_pack(dir / "in", dir / "out.dat", dir / "order.txt");
+  command_pack(dir / "in", dir / "out.dat", dir / "order.txt", true);
   const std::vector<uint8_t> archive = read_file_bytes(dir / "out.dat");
   const std::vector<DirectoryRecord> records = read_directory(archive);
   ASSERT_EQ(records.size(), files.size());
@@ -88,7 +88,7 @@ TEST(Archive, RefusesBadNamesAndKinds) {
   std::filesystem::create_directories(dir / "ok");
   write_file_bytes(dir / "ok/a.pcx", bytes_of("x"));
   write_file_bytes(dir / "order.txt", bytes_of("b.pcx\n"));
-  EXPECT_THROW(command_pack(dir / "ok", dir / "out.dat", dir / "order.txt"), ToolError);
+  EXPECT_THROW(command_pack(dir / "ok", dir / "out.dat", dir / "order.txt", true), ToolError);
 }
 
 // Extract then pack, with no --order: the order file extract writes keeps the entry order, so
@@ -101,6 +101,48 @@ TEST(Archive, ExtractThenPackGivesTheSameArchive) {
   EXPECT_EQ(read_file_bytes(dir / ("entries/" + std::string(ORDER_FILE_NAME))).size() > 0, true);
   command_pack(dir / "entries", dir / "again.dat", "");
   EXPECT_TRUE(read_file_bytes(dir / "again.dat") == built_in);
+}
+
+// A folder without every entry the program reads would stop the run at the first one missing:
+// pack refuses it and names what is missing, or with partial packs it and says so.
+TEST(Archive, PackRefusesAFolderThatLacksEntriesUnlessPartial) {
+  ScratchDir dir;
+  write_file_bytes(dir / "vastel.dat", make_archive());
+  command_extract(dir / "vastel.dat", dir / "all", {});
+  std::filesystem::create_directories(dir / "none");
+  command_extract(dir / "vastel.dat", dir / "pictures", {"vastela.pcx", "title.pcx"});
+  std::filesystem::copy(dir / "all", dir / "no_moog");
+  std::filesystem::remove(dir / "no_moog/moog.r3d");
+  std::filesystem::remove(dir / ("no_moog/" + std::string(ORDER_FILE_NAME)));
+  struct Case {
+    const char* folder;
+    const char* missing;   // the start of the list in the message; nullptr: nothing is missing
+  };
+  for (const Case& c : {Case{"all", nullptr}, Case{"none", "lacks 32 of the 32 entries retrace reads (vastela.pcx, "},
+                        Case{"pictures", "lacks 30 of the 32 entries retrace reads (long_way.pcx, "},
+                        Case{"no_moog", "lacks 1 of the 32 entries retrace reads (moog.r3d)"}}) {
+    SCOPED_TRACE(c.folder);
+    const std::string out = dir / (std::string(c.folder) + ".dat");
+    std::ostringstream messages;
+    if (!c.missing) {
+      command_pack(dir / c.folder, out, "", false, &messages);
+      EXPECT_EQ(messages.str(), "");
+      EXPECT_TRUE(read_file_bytes(out) == read_file_bytes(dir / "vastel.dat"));
+      continue;
+    }
+    try {
+      command_pack(dir / c.folder, out, "", false, &messages);
+      ADD_FAILURE() << "packed";
+    } catch (const ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.missing), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("--partial"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(out));
+    command_pack(dir / c.folder, out, "", true, &messages);
+    EXPECT_TRUE(std::filesystem::exists(out));
+    EXPECT_EQ(messages.str().rfind("retrace-tool: warning: ", 0), 0u) << messages.str();
+    EXPECT_NE(messages.str().find(c.missing), std::string::npos) << messages.str();
+  }
 }
 
 TEST(Archive, PackRefusesPicturesThatAreNotWhatTheirNameNeeds) {
@@ -125,7 +167,7 @@ TEST(Archive, PackRefusesPicturesThatAreNotWhatTheirNameNeeds) {
     std::filesystem::create_directories(dir / "in");
     write_file_bytes(dir / ("in/" + std::string(c.name)), c.data);
     try {
-      command_pack(dir / "in", dir / "out.dat", "");
+      command_pack(dir / "in", dir / "out.dat", "", true);
       ADD_FAILURE() << "packed";
     } catch (const ToolError& e) {
       EXPECT_EQ(std::string(e.what()).rfind(c.message, 0), 0u) << e.what();
@@ -134,7 +176,7 @@ TEST(Archive, PackRefusesPicturesThatAreNotWhatTheirNameNeeds) {
   }
   std::filesystem::remove(dir / "in/tausta.pcx");
   write_file_bytes(dir / "in/title.pcx", good);
-  EXPECT_NO_THROW(command_pack(dir / "in", dir / "out.dat", ""));
+  EXPECT_NO_THROW(command_pack(dir / "in", dir / "out.dat", "", true));
 }
 
 TEST(Archive, DecimalFieldsAcceptSpacesAndZeros) {

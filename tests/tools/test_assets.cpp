@@ -84,6 +84,14 @@ TEST(Assets, ArchiveHoldsThe32EntriesWithTheirKindsAndSizes) {
   }
 }
 
+// The list pack checks a folder against is the built-in archive's entries, in its order.
+TEST(Assets, ProgramEntryNamesAreTheArchivesEntries) {
+  const std::vector<DirectoryRecord> records = read_directory(assets().archive);
+  std::vector<std::string> names;
+  for (const DirectoryRecord& r : records) names.push_back(r.name);
+  EXPECT_EQ(names, program_entry_names());
+}
+
 TEST(Assets, PaletteIsARampFromBlackToWhite) {
   const Palette8& p = assets().pictures.at("zoom_3.pcx").palette;
   int previous = -1;

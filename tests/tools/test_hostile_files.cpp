@@ -170,11 +170,11 @@ TEST(HostileExtract, UnusualGoodNamesRoundTripThroughPack) {
   });
   write_file_bytes(dir / "x.dat", archive);
   command_extract(dir / "x.dat", dir / "d", {});
-  command_pack(dir / "d", dir / "again.dat", "");
+  command_pack(dir / "d", dir / "again.dat", "", true);
   EXPECT_TRUE(read_file_bytes(dir / "again.dat") == archive);
   // A folder from before, with its order in order.txt, still packs in that order.
   fs::rename(dir / ("d/" + std::string(ORDER_FILE_NAME)), dir / "d/order.txt");
-  command_pack(dir / "d", dir / "old.dat", "");
+  command_pack(dir / "d", dir / "old.dat", "", true);
   EXPECT_TRUE(read_file_bytes(dir / "old.dat") == archive);
 }
 

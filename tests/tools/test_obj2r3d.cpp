@@ -128,24 +128,52 @@ TEST(Obj2r3d, RefusesMeshesThatDoNotFit) {
   EXPECT_EQ(ok.vertices[2].y, -32768);
 }
 
-// Without --scale, a typical export (the cube of side 2) is fitted to the built-in moog's radius
-// and says so; a file with no vertices or no faces is an error, not an empty mesh.
-TEST(Obj2r3d, WithoutAScaleTheMeshIsFittedToTheMoog) {
+// Without --scale, a typical export (the cube of side 2) is fitted to the radius of the built-in
+// mesh its output replaces (spike.r3d is 4.7 times the moog), any other name to the moog's, and
+// the summary says which; a file with no vertices or no faces is an error, not an empty mesh.
+TEST(Obj2r3d, WithoutAScaleTheMeshIsFittedToTheMeshItReplaces) {
   ScratchDir dir;
   write_file_bytes(dir / "cube.obj", std::vector<uint8_t>(CUBE_OBJ, CUBE_OBJ + std::strlen(CUBE_OBJ)));
-  std::ostringstream messages;
-  command_obj2r3d(dir / "cube.obj", dir / "cube.r3d", 0, messages);
-  const Mesh moog = make_meshes().front().mesh;
-  double moog_radius = 0;
-  for (const MeshVertex& v : moog.vertices) moog_radius = std::max(moog_radius, std::hypot(v.x, v.y, v.z));
-  const Mesh cube = decode_r3d(read_file_bytes(dir / "cube.r3d"));
-  for (const MeshVertex& v : cube.vertices) EXPECT_NEAR(std::hypot(v.x, v.y, v.z), moog_radius, 1.5);
-  std::ostringstream expected;
-  expected << dir / "cube.r3d" << ": 8 vertices, 12 faces, scaled by " << std::setprecision(6)
-           << std::round(moog_radius) / std::sqrt(3.0) << " to a radius of " << std::round(moog_radius) << "\n";
-  const std::string said = messages.str();   // after the texture coordinates' warning
-  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), expected.str().size())), expected.str());
+  auto radius_of = [](const Mesh& mesh) {
+    double r = 0;
+    for (const MeshVertex& v : mesh.vertices) r = std::max(r, std::hypot(v.x, v.y, v.z));
+    return r;
+  };
+  struct Case {
+    std::string out, model;
+    bool replaces;
+  };
+  for (const Case& c : {Case{"moog.r3d", "moog.r3d", true}, Case{"torvake.r3d", "torvake.r3d", true},
+                        Case{"palikka.r3d", "palikka.r3d", true}, Case{"spike.r3d", "spike.r3d", true},
+                        Case{"cube.r3d", "moog.r3d", false}, Case{"SPIKE.r3d", "moog.r3d", false}}) {
+    SCOPED_TRACE(c.out);
+    std::filesystem::create_directories(dir / c.out.substr(0, c.out.find('.')));
+    const std::string out = dir / (c.out.substr(0, c.out.find('.')) + "/" + c.out);
+    std::ostringstream messages;
+    command_obj2r3d(dir / "cube.obj", out, 0, messages);
+    double target = 0;
+    for (const NamedMesh& m : make_meshes())
+      if (m.name == c.model) target = radius_of(m.mesh);
+    ASSERT_GT(target, 0);
+    const Mesh cube = decode_r3d(read_file_bytes(out));
+    for (const MeshVertex& v : cube.vertices) EXPECT_NEAR(std::hypot(v.x, v.y, v.z), target, 1.5);
+    std::ostringstream expected;
+    expected << out << ": 8 vertices, 12 faces, scaled by " << std::setprecision(6) << std::round(target) / std::sqrt(3.0)
+             << " to a radius of " << std::round(target) << ", " << c.model << "'s";
+    if (!c.replaces)
+      expected << " (\"" << c.out << "\" replaces none of moog.r3d torvake.r3d palikka.r3d spike.r3d; --scale sets "
+               << "the factor)";
+    expected << "\n";
+    // After the texture coordinates' warning, in the program's voice.
+    const std::string said = messages.str();
+    EXPECT_EQ(said.rfind("retrace-tool: warning: ", 0), 0u) << said;
+    EXPECT_EQ(said.substr(said.size() - std::min(said.size(), expected.str().size())), expected.str());
+  }
+  EXPECT_NEAR(radius_of(decode_r3d(read_file_bytes(dir / "spike/spike.r3d"))) /
+                  radius_of(decode_r3d(read_file_bytes(dir / "moog/moog.r3d"))),
+              890.0 / 190.0, 0.02);
 
+  std::ostringstream messages;
   const struct {
     const char* obj;
     const char* message;

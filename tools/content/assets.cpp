@@ -13,6 +13,16 @@ std::vector<uint8_t> make_archive() {
   return build_archive(items);
 }
 
+const std::vector<std::string>& program_entry_names() {
+  static const std::vector<std::string> names{
+      "vastela.pcx", "long_way.pcx", "2nd.pcx",    "no_entry.pcx", "minne.pcx",   "neljas.pcx",  "sanotaan.pcx",
+      "6th.pcx",     "one_step.pcx", "kirune.pcx", "dolpha.pcx",   "brenta.pcx",  "sakom.pcx",   "greets.pcx",
+      "vasttitl.pcx", "varko.pcx",   "ostava.pcx", "ostava2.pcx",  "4acidr.pcx",  "f1.pcx",      "title.pcx",
+      "tausta.pcx",  "kerrokst.pcx", "zoom_1.pcx", "zoom_2.pcx",   "zoom_3.pcx",  "texture.pcx", "texture1.pcx",
+      "moog.r3d",    "torvake.r3d",  "palikka.r3d", "spike.r3d"};
+  return names;
+}
+
 void command_assets(const std::string& dir, bool replace) {
   const OutputFolder folder(dir);
   const char* const names[] = {"vastel.dat", "vastsong.xm"};

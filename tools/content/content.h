@@ -23,3 +23,6 @@ std::vector<NamedMesh> make_meshes();
 xm::Module make_song();
 // "vastel.dat" with all 32 entries.
 std::vector<uint8_t> make_archive();
+// The names of the entries the program reads from vastel.dat, in make_archive's order: the
+// pictures, then the meshes.
+const std::vector<std::string>& program_entry_names();

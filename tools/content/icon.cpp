@@ -2,6 +2,7 @@
 // 48, 128 and 256 pixels and as an SVG of the same picture in coloured squares.
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "content/content.h"
@@ -75,6 +76,10 @@ std::string icon_svg(const std::vector<uint8_t>& src) {
 }  // namespace
 
 void command_icon(const std::string& dir) {
+  // Made when missing, as assets, extract and random make theirs.
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (!std::filesystem::is_directory(dir, error)) throw ToolError("cannot create the folder " + ::quoted(dir));
   const std::vector<uint8_t> src = icon_source();
   for (int size : {48, 128, 256})
     write_png_rgb(dir + "/retrace-" + std::to_string(size) + ".png", size, size, resample(src, size));

@@ -77,7 +77,8 @@ double obj_radius(const std::string& text) {
 
 }  // namespace
 
-void command_pack(const std::string& dir, const std::string& out, const std::string& order_file) {
+void command_pack(const std::string& dir, const std::string& out, const std::string& order_file, bool partial,
+                  std::ostream* messages) {
   std::error_code error;
   if (!fs::is_directory(dir, error)) throw ToolError(::quoted(dir) + " is not a folder");
   // The order file extract writes is no entry; it gives the order when --order does not.
@@ -97,6 +98,20 @@ void command_pack(const std::string& dir, const std::string& out, const std::str
   for (const std::string& name : found) {
     check_entry_name(name);
     kind_for_name(name);
+  }
+  // An archive without every entry the program reads stops the run at the first one missing:
+  // said here, where the folder can still be completed.
+  std::vector<std::string> missing;
+  for (const std::string& name : program_entry_names())
+    if (!std::binary_search(found.begin(), found.end(), name)) missing.push_back(name);
+  if (!missing.empty()) {
+    std::string list;
+    for (size_t i = 0; i < missing.size() && i < 4; ++i) list += (i ? ", " : "") + missing[i];
+    if (missing.size() > 4) list += " and " + std::to_string(missing.size() - 4) + " more";
+    const std::string what = ::quoted(dir) + " lacks " + std::to_string(missing.size()) + " of the " +
+                             std::to_string(program_entry_names().size()) + " entries retrace reads (" + list + ")";
+    if (!partial) throw ToolError(what + "; nothing was written (--partial packs it anyway)");
+    if (messages) *messages << "retrace-tool: warning: " << what << ": retrace stops where it needs one\n";
   }
   std::vector<std::string> order;
   if (!order_path.empty()) {
@@ -195,12 +210,23 @@ void command_obj2r3d(const std::string& in, const std::string& out, double scale
   const std::string text(bytes.begin(), bytes.end());
   std::ostringstream fitted;
   if (scale <= 0) {
-    // Fitted to the size of the built-in moog, which the scenes are framed for.
-    const double target = std::round(radius_of(make_meshes().front().mesh.vertices));
+    // Fitted to the size of the built-in mesh the output replaces, which its scenes are framed
+    // for; any other name gets the moog's size, and the summary says so.
+    const std::vector<NamedMesh> meshes = make_meshes();
+    const std::string out_name = fs::path(out).filename().string();
+    const auto replaced = std::find_if(meshes.begin(), meshes.end(), [&](const NamedMesh& m) { return m.name == out_name; });
+    const NamedMesh& model = replaced != meshes.end() ? *replaced : meshes.front();
+    const double target = std::round(radius_of(model.mesh.vertices));
     const double radius = obj_radius(text);
     if (radius > 0) {
       scale = target / radius;
-      fitted << ", scaled by " << std::setprecision(6) << scale << " to a radius of " << target;
+      fitted << ", scaled by " << std::setprecision(6) << scale << " to a radius of " << target << ", "
+             << model.name << "'s";
+      if (replaced == meshes.end()) {
+        fitted << " (" << ::quoted(out_name) << " replaces none of";
+        for (const NamedMesh& m : meshes) fitted << ' ' << m.name;
+        fitted << "; --scale sets the factor)";
+      }
     } else {
       scale = 1;
     }
@@ -209,7 +235,7 @@ void command_obj2r3d(const std::string& in, const std::string& out, double scale
   Mesh mesh = parse_obj(text, ObjOptions{scale}, &warnings);
   if (mesh.vertices.empty()) throw ToolError(::quoted(in) + " has no vertices");
   if (mesh.faces.empty()) throw ToolError(::quoted(in) + " has no faces");
-  if (!warnings.empty()) messages << "warning: " << warnings << '\n';
+  if (!warnings.empty()) messages << "retrace-tool: warning: " << warnings << '\n';
   write_file_bytes(out, encode_r3d(mesh));
   messages << out << ": " << mesh.vertices.size() << " vertices, " << mesh.faces.size() << " faces" << fitted.str()
            << '\n';
