@@ -21,7 +21,8 @@ build: deps
 	@cmake --build $(BUILD) -j$(JOBS)
 
 # make run builds only what it runs: the program, retrace-tool and the content made with it (no
-# tests, no benchmarks). The build's output goes to a log, shown in full only when it fails.
+# tests, no benchmarks). The build's output goes to a log, shown in full (without make's folder
+# lines) only when it fails.
 RUN_TARGETS = retrace retrace-tool retrace_content
 RUN_LOG = $(BUILD)/make-run.log
 
@@ -30,7 +31,7 @@ run: deps
 	@mkdir -p $(BUILD); printf 'building retrace (log in %s)... ' '$(RUN_LOG)'; \
 	if { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
 	     cmake --build $(BUILD) -j$(JOBS) --target $(RUN_TARGETS); } >$(RUN_LOG) 2>&1; then echo done; \
-	else echo failed; cat $(RUN_LOG); exit 1; fi
+	else echo failed; grep -v -E '^g?make\[[0-9]+\]: (Entering|Leaving) directory' $(RUN_LOG); exit 1; fi
 	@cd $(BUILD)/data && ../retrace $(ARGS); status=$$?; \
 	if [ $$status -eq 255 ]; then echo "retrace ended early (exit status 255)"; \
 	elif [ $$status -ne 0 ]; then exit $$status; fi
