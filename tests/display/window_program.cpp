@@ -39,9 +39,11 @@ class ProgramWindowTest : public ::testing::Test {
     fs::create_directories(dir / "data");
     for (const char* name : {"vastel.dat", "vastsong.xm"}) fs::copy_file(bin + "/data/" + name, dir / "data" / name);
   }
-  // Runs a shell script in dir; the program is $R, its data folder $D.
+  // Runs a shell script in dir; the program is $R, its data folder $D. The settings folder holds
+  // none, so that settings the user saved cannot change a result.
   int script(const std::string& body) {
     const std::string cmd = "cd '" + dir.string() + "' && R='" + bin + "/retrace' D='" + (dir / "data").string() +
+                            "' XDG_CONFIG_HOME='" + (dir / "config").string() +
                             "' SDL_AUDIODRIVER=dummy timeout -s KILL 60 sh -c '" + body + "'";
     return std::system(cmd.c_str());
   }
