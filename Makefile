@@ -1,27 +1,42 @@
-# make run: install what is missing, build, generate the built-in content, run the demonstration.
-# make test: install what is missing, build, run every test.
+# make run: install what is missing, build the two programs, generate the built-in content, run
+# the demonstration.
+# make test: install what is missing (with the tools the tests check with), build everything, run
+# every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps build run test bench clean install deb web web-deps
+.PHONY: all deps test-deps build run test bench clean install deb web web-deps
 
 all: build
 
 deps:
 	@bash scripts/install-deps.sh
 
+test-deps: deps
+	@bash scripts/install-deps.sh --test
+
 build: deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build $(BUILD) -j$(JOBS)
 
+# make run builds only what it runs: the program, retrace-tool and the content made with it (no
+# tests, no benchmarks). The build's output goes to a log, shown in full (without make's folder
+# lines) only when it fails.
+RUN_TARGETS = retrace retrace-tool retrace_content
+RUN_LOG = $(BUILD)/make-run.log
+
 # Esc (status 255) is the usual way to stop it: one line with the status instead of make's banner.
-run: build
+run: deps
+	@mkdir -p $(BUILD); printf 'building retrace (log in %s)... ' '$(RUN_LOG)'; \
+	if { cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo && \
+	     cmake --build $(BUILD) -j$(JOBS) --target $(RUN_TARGETS); } >$(RUN_LOG) 2>&1; then echo done; \
+	else echo failed; grep -v -E '^g?make\[[0-9]+\]: (Entering|Leaving) directory' $(RUN_LOG); exit 1; fi
 	@cd $(BUILD)/data && ../retrace $(ARGS); status=$$?; \
 	if [ $$status -eq 255 ]; then echo "retrace ended early (exit status 255)"; \
 	elif [ $$status -ne 0 ]; then exit $$status; fi
 
-test: build
+test: test-deps build
 	cd $(BUILD) && ctest --output-on-failure -j$(JOBS)
 
 # make install [PREFIX=/usr/local] [DESTDIR=]: build for that prefix (the program looks for the

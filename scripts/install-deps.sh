@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages retrace needs to build, test and run; only those that are missing.
-# With --packaging also those that make and check the Debian package (make deb, CI); with --web
-# those of the web build and its browser test (emscripten, chromium, Node.js and npm).
+# With --test also the tools the installation checks use (make test: the manual pages' formatter,
+# the desktop entry's and metainfo's validators); with --packaging those and what makes and checks
+# the Debian package (make deb, CI); with --web those of the web build and its browser test
+# (emscripten, chromium, Node.js and npm).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -11,8 +13,11 @@ packages=(
   ffmpeg xvfb xauth xdotool libx11-dev python3
   clang libclang-rt-14-dev
 )
-if [ "${1:-}" = --packaging ]; then
-  packages+=(dpkg-dev debhelper lintian man-db desktop-file-utils appstream)
+checking=(man-db desktop-file-utils appstream)
+if [ "${1:-}" = --test ]; then
+  packages+=("${checking[@]}")
+elif [ "${1:-}" = --packaging ]; then
+  packages+=(dpkg-dev debhelper lintian "${checking[@]}")
 elif [ "${1:-}" = --web ]; then
   packages+=(emscripten chromium)
   command -v node >/dev/null || packages+=(nodejs)

@@ -1,4 +1,5 @@
-// The data search: the current folder first, then the XDG data folders, then the installation's.
+// The data search: the current folder first, then the one beside the program, the XDG data
+// folders, then the installation's.
 #include "demo/data_search.h"
 
 #include <unistd.h>
@@ -47,6 +48,13 @@ std::string searched_list(const DataSearch& search) {
   return text;
 }
 
+// The folder of the running executable, empty when /proc does not tell.
+std::string program_folder() {
+  std::error_code error;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string() : exe.parent_path().string();
+}
+
 bool searched_in_vain = false;
 
 // A run that fails while a data file is absent from the folder it reads: the searched folders
@@ -68,6 +76,7 @@ int hint_missing_data(int status) {
 
 std::vector<std::string> data_search_folders(const DataSearchEnvironment& env) {
   std::vector<std::string> folders;
+  if (!env.beside.empty() && env.beside[0] == '/') folders.push_back(env.beside);
   if (!env.xdg_data_home.empty() && env.xdg_data_home[0] == '/')
     add_folder(folders, env.xdg_data_home, "retrace");
   else if (!env.home.empty())
@@ -109,7 +118,11 @@ DataSearchEnvironment data_search_environment() {
   env.xdg_data_home = environment_value("XDG_DATA_HOME");
   env.home = environment_value("HOME");
   env.xdg_data_dirs = environment_value("XDG_DATA_DIRS");
-  if (environment_value("RETRACE_NO_INSTALLED_DATA").empty()) env.installed = RETRACE_INSTALLED_DATA;
+  if (environment_value("RETRACE_NO_INSTALLED_DATA").empty()) {
+    env.installed = RETRACE_INSTALLED_DATA;
+    env.beside = program_folder();
+    if (!env.beside.empty()) env.beside += "/data";
+  }
   return env;
 }
 

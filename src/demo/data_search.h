@@ -1,6 +1,6 @@
 // Where the two data files come from when no --data names a folder: the current folder if it
-// holds either of them, otherwise the first of the user's, the system's and the installation's
-// data folders that holds both.
+// holds either of them, otherwise the first of the program's own, the user's, the system's and
+// the installation's data folders that holds both.
 #pragma once
 #include <string>
 #include <vector>
@@ -10,6 +10,7 @@ struct DataSearchEnvironment {
   std::string xdg_data_home;   // $XDG_DATA_HOME
   std::string home;            // $HOME
   std::string xdg_data_dirs;   // $XDG_DATA_DIRS
+  std::string beside;          // the data folder beside the executable, empty = not searched
   std::string installed;       // the installation's share/retrace, empty = not searched
 };
 
@@ -19,16 +20,18 @@ struct DataSearch {
   std::vector<std::string> searched;  // the folders looked at after the current one, in order
 };
 
-// The folders after the current one, in search order, without repeats: $XDG_DATA_HOME/retrace
-// (default ~/.local/share/retrace), each $XDG_DATA_DIRS entry + /retrace (default
-// /usr/local/share:/usr/share), then the installed one. Relative entries are ignored.
+// The folders after the current one, in search order, without repeats: the one beside the
+// executable, $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each $XDG_DATA_DIRS entry
+// + /retrace (default /usr/local/share:/usr/share), then the installed one. Relative entries are
+// ignored.
 std::vector<std::string> data_search_folders(const DataSearchEnvironment& env);
 
 // The search from the given current folder.
 DataSearch find_data(const std::string& current_folder, const DataSearchEnvironment& env);
 
-// The process's own environment; RETRACE_NO_INSTALLED_DATA (set and not empty) leaves out the
-// installation's folder.
+// The process's own environment: the folder beside the executable is /proc/self/exe's folder +
+// /data. RETRACE_NO_INSTALLED_DATA (set and not empty) leaves out both folders that come with the
+// program, the one beside it and the installation's, so that only the environment's remain.
 DataSearchEnvironment data_search_environment();
 
 // The search from the process's current folder in its own environment.

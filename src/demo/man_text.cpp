@@ -127,7 +127,7 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
            ".PP\n" +
            roff_escape("With --data DIR both are read from DIR. Otherwise they are read from the current "
                        "folder when either of them is there. When neither is, the first of these folders that "
-                       "holds both is used: $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each "
+                       "holds both is used: the folder data beside the program's executable, $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each "
                        "folder of $XDG_DATA_DIRS followed by /retrace (default /usr/local/share/retrace and "
                        "/usr/share/retrace), then " RETRACE_INSTALLED_DATA
                        ". The two files always come from the same folder. --version names the folder "
@@ -137,8 +137,9 @@ std::string retrace_man_page(const CLI::App& app, const std::string& version) {
       {"ENVIRONMENT", table({
                           {"XDG_DATA_HOME, XDG_DATA_DIRS, HOME", "where the data files are looked for (see FILES)"},
                           {"XDG_CONFIG_HOME", "where the remembered settings are (see FILES)"},
-                          {"RETRACE_NO_INSTALLED_DATA", "when set and not empty, the installed data folder "
-                                                        RETRACE_INSTALLED_DATA " is not searched"},
+                          {"RETRACE_NO_INSTALLED_DATA", "when set and not empty, neither the data folder beside the "
+                                                        "program nor the installed one, " RETRACE_INSTALLED_DATA
+                                                        ", is searched"},
                           {"SDL_AUDIODRIVER, SDL_VIDEODRIVER", "SDL's choice of sound and display drivers"},
                       })});
   page.after_options.push_back(

@@ -64,11 +64,15 @@ inline std::string output_of(const std::string& cmd) {
 inline const std::string no_data_search =
     "XDG_DATA_HOME=/nonexistent XDG_DATA_DIRS=/nonexistent RETRACE_NO_INSTALLED_DATA=1 ";
 
+// Window runs read the remembered settings: the runs read them from a folder that holds none, so
+// that settings the user saved cannot change a result (a test of the settings names its own).
+inline const std::string no_user_settings = "XDG_CONFIG_HOME='" + bin + "/test-files/no-settings' ";
+
 // Runs retrace in dir through the shell: env (prefix words such as "VAR=x" or "env -u X") comes
 // first; at most limit seconds.
 inline Outcome run_in(const fs::path& dir, const std::string& args, const std::string& env = "", int limit = 120) {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt";
-  const int status = status_of("cd '" + dir.string() + "' && " + no_data_search + env + " timeout -s KILL " + std::to_string(limit) +
+  const int status = status_of("cd '" + dir.string() + "' && " + no_data_search + no_user_settings + env + " timeout -s KILL " + std::to_string(limit) +
                                " '" + bin + "/retrace' " + args + " >'" + out.string() + "' 2>'" + err.string() +
                                "' </dev/null");
   // timeout reports a killed child as 137 (or 128 + signal): a crash or a hang, not an answer.

@@ -1,7 +1,9 @@
 // Where the built program finds its two data files with no --data: the current folder when it
-// holds either file, then $XDG_DATA_HOME/retrace, then each $XDG_DATA_DIRS folder + /retrace,
-// never one file from one folder and the other from another. The installed folder is switched
-// off (RETRACE_NO_INSTALLED_DATA), so an installed package cannot change the results.
+// holds either file, then the data folder beside the executable, then $XDG_DATA_HOME/retrace,
+// then each $XDG_DATA_DIRS folder + /retrace, never one file from one folder and the other from
+// another. The folders that come with the program (beside it, installed) are switched off
+// (RETRACE_NO_INSTALLED_DATA) except where a test runs its own copy of the program, so that
+// neither the build's content nor an installed package can change the results.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,9 +24,7 @@ class DataSearch : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(data + "/vastel.dat") || !fs::exists(data + "/vastsong.xm"))
       GTEST_SKIP() << "no built-in content in " << data;
-    root = fs::path(::testing::TempDir()) /
-           ("retrace_search_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root);
+    root = fresh_test_folder("data_search_");
     for (const char* d : {"cwd", "home", "dirs1/retrace", "dirs2/retrace"}) fs::create_directories(root / d);
   }
   // "xm", "dat" or "both" into a folder below root.
@@ -98,6 +98,56 @@ TEST_F(DataSearch, NothingFoundKeepsTheMessageAndListsTheFolders) {
   EXPECT_EQ(half.status, 255);
   EXPECT_NE(half.out.find("\nvastel.dat not found!\n"), std::string::npos) << half.out;
   EXPECT_EQ(half.err.find("looked for"), std::string::npos) << half.err;
+}
+
+// A copy of the program (a hard link where the file system allows) in root/bin with data/ beside
+// it, started from root/cwd: that folder comes after the current one and before the XDG folders,
+// and RETRACE_NO_INSTALLED_DATA leaves it out.
+TEST_F(DataSearch, TheFolderBesideTheProgram) {
+  for (const char* d : {"bin/data", "home/retrace"}) fs::create_directories(root / d);
+  std::error_code error;
+  fs::create_hard_link(bin + "/retrace", root / "bin/retrace", error);
+  if (error) fs::copy_file(bin + "/retrace", root / "bin/retrace");
+  const std::string xdg = "env -u HOME XDG_DATA_HOME='" + (root / "home").string() + "' XDG_DATA_DIRS='" +
+                          (root / "dirs1").string() + "' ";
+  auto version = [&](const std::string& env) {
+    return output_of("cd '" + (root / "cwd").string() + "' && " + xdg + env + " '" + (root / "bin/retrace").string() +
+                     "' --version 2>&1");
+  };
+  const std::string beside = "data: " + fs::canonical(root / "bin").string() + "/data\n";
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string env;
+    std::string expected;   // the line --version prints about the data
+  };
+  const Case cases[] = {
+      {"beside the program before the user's folder", {{"bin/data", "both"}, {"home/retrace", "both"}},
+       "env -u RETRACE_NO_INSTALLED_DATA", beside},
+      {"half a pair beside it is passed over", {{"bin/data", "xm"}, {"home/retrace", "both"}},
+       "env -u RETRACE_NO_INSTALLED_DATA", "data: " + fs::canonical(root / "home/retrace").string() + "\n"},
+      {"the current folder still first", {{"bin/data", "both"}, {"cwd", "dat"}},
+       "env -u RETRACE_NO_INSTALLED_DATA", "data: " + fs::canonical(root / "cwd").string() + "\n"},
+      {"RETRACE_NO_INSTALLED_DATA leaves it out", {{"bin/data", "both"}}, "RETRACE_NO_INSTALLED_DATA=1",
+       "data: not found in the current folder, " + (root / "home/retrace").string() + ", " +
+           (root / "dirs1/retrace").string() + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* d : {"cwd", "bin/data", "home/retrace", "dirs1/retrace"})
+      for (const char* f : {"vastsong.xm", "vastel.dat"}) fs::remove(root / d / f);
+    for (const auto& [folder, which] : c.files) put(folder, which);
+    const std::string out = version(c.env);
+    EXPECT_NE(out.find(c.expected), std::string::npos) << out;
+  }
+
+  // A run from an empty folder plays the content beside the program.
+  for (const char* f : {"vastsong.xm", "vastel.dat"}) fs::remove(root / "cwd" / f);
+  const std::string run = "cd '" + (root / "cwd").string() + "' && " + xdg +
+                          "env -u RETRACE_NO_INSTALLED_DATA timeout -s KILL 120 '" + (root / "bin/retrace").string() +
+                          "' --headless --keys 27@1 >out.txt 2>err.txt </dev/null";
+  EXPECT_EQ(status_of(run), 255) << read_file(root / "cwd/err.txt");
+  EXPECT_NE(read_file(root / "cwd/out.txt").find("talo, jossa on seitsem"), std::string::npos);
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ class WindowReplay : public ::testing::Test {
                                "id=$(xdotool search --sync --name '^retrace$' | head -1); " + keys +
                                "; wait $pid; echo $? >status.txt";
     std::ofstream(dir / "run.sh") << script << "\n";
-    status_of("cd '" + dir.string() + "' && " + no_data_search +
+    status_of("cd '" + dir.string() + "' && " + no_data_search + no_user_settings +
               "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout -s KILL 150 xvfb-run -a sh run.sh");
     const std::string status = read_file(dir / "status.txt");
     return {status.empty() ? -1 : std::stoi(status), read_file(dir / "stdout.txt"), read_file(dir / "stderr.txt")};

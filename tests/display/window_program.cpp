@@ -30,15 +30,21 @@ class ProgramWindowTest : public ::testing::Test {
   void SetUp() override {
     if (!have_x_server()) GTEST_SKIP() << "no X server could be started (Xvfb)";
     if (std::system("command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "xdotool is not installed";
-    dir = fs::temp_directory_path() / ("retrace-program-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir);
+    if (!fs::exists(bin + "/data/vastel.dat") || !fs::exists(bin + "/data/vastsong.xm"))
+      GTEST_SKIP() << "no built-in content in " << bin << "/data";
+    // The test's own folder, with its own copy of the content: whatever the user's build/data
+    // holds (screenshots of earlier runs) cannot change a result.
+    dir = fs::path(bin) / "test-files" / ("program_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    for (const char* name : {"vastel.dat", "vastsong.xm"}) fs::copy_file(bin + "/data/" + name, dir / "data" / name);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  // Runs a shell script in dir; the program is $R, its data folder $D.
+  // Runs a shell script in dir; the program is $R, its data folder $D. The settings folder holds
+  // none, so that settings the user saved cannot change a result.
   int script(const std::string& body) {
-    const std::string cmd = "cd '" + dir.string() + "' && R='" + bin + "/retrace' D='" + bin +
-                            "/data' SDL_AUDIODRIVER=dummy timeout -s KILL 60 sh -c '" + body + "'";
+    const std::string cmd = "cd '" + dir.string() + "' && R='" + bin + "/retrace' D='" + (dir / "data").string() +
+                            "' XDG_CONFIG_HOME='" + (dir / "config").string() +
+                            "' SDL_AUDIODRIVER=dummy timeout -s KILL 60 sh -c '" + body + "'";
     return std::system(cmd.c_str());
   }
   fs::path dir;
@@ -63,7 +69,7 @@ TEST_F(ProgramWindowTest, F12SavesWhereTheProgramWasStartedFrom) {
       "for i in $(seq 100); do [ -e retrace-0001.png ] && break; sleep 0.1; done; "
       "kill -INT $p; wait $p; echo $? >status.txt");
   EXPECT_TRUE(fs::exists(dir / "retrace-0001.png"));
-  EXPECT_FALSE(fs::exists(fs::path(bin) / "data" / "retrace-0001.png"));
+  EXPECT_FALSE(fs::exists(dir / "data" / "retrace-0001.png"));
   EXPECT_NE(read_file(dir / "err.txt").find("screenshot saved as " + (dir / "retrace-0001.png").string()),
             std::string::npos)
       << read_file(dir / "err.txt");
