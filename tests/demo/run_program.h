@@ -85,7 +85,7 @@ inline Outcome run_in(const fs::path& dir, const std::string& args, const std::s
 inline Outcome run_in_window(const fs::path& dir, const std::string& args, int limit = 120) {
   const fs::path out = dir / "stdout.txt", err = dir / "stderr.txt", status_file = dir / "status.txt";
   fs::remove(status_file);
-  status_of("cd '" + dir.string() + "' && " + no_data_search +
+  status_of("cd '" + dir.string() + "' && " + no_data_search + no_user_settings +
             "SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software timeout -s KILL " + std::to_string(limit) +
             " xvfb-run -a sh -c '\"$0\" \"$@\" >stdout.txt 2>stderr.txt </dev/null; echo $? >status.txt' '" + bin +
             "/retrace' " + args);
