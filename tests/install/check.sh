@@ -43,10 +43,11 @@ desktop)
   ;;
 libraries)
   # The package's dependencies come from the libraries the two programs link (dh_shlibdeps): the
-  # README names each of them and no other (zlib comes in through libpng only).
+  # README names each of them and no other (zlib comes in through libpng only). A sanitizer
+  # build's runtimes are the build's, not the package's.
   need readelf
   linked=$(readelf -d "$bin/retrace" "$bin/retrace-tool" | sed -n 's/.*NEEDED.*\[lib\([A-Za-z0-9_+]*\).*/\1/p' |
-    grep -vx -e 'stdc++' -e m -e gcc_s -e c | sort -u)
+    grep -vx -e 'stdc++' -e m -e gcc_s -e c -e asan -e ubsan -e tsan -e lsan | sort -u)
   said=$(tr '\n' ' ' <"$src/README.md" | grep -o 'the package depends on [^(]*' | head -1)
   [ -n "$said" ] || { echo "the README does not say what the package depends on"; exit 1; }
   for lib in $linked; do
