@@ -43,11 +43,13 @@ desktop)
   ;;
 libraries)
   # The package's dependencies come from the libraries the two programs link (dh_shlibdeps): the
-  # README names each of them and no other (zlib comes in through libpng only). A sanitizer
-  # build's runtimes are the build's, not the package's.
+  # README names each of them and no other (zlib comes in through libpng only).
   need readelf
   linked=$(readelf -d "$bin/retrace" "$bin/retrace-tool" | sed -n 's/.*NEEDED.*\[lib\([A-Za-z0-9_+]*\).*/\1/p' |
-    grep -vx -e 'stdc++' -e m -e gcc_s -e c -e asan -e ubsan -e tsan -e lsan | sort -u)
+    grep -vx -e 'stdc++' -e m -e gcc_s -e c | sort -u)
+  # A sanitizer build links otherwise (its runtimes, and libraries --as-needed would drop): it
+  # is not what the package holds.
+  if grep -qx -e asan -e ubsan -e tsan <<<"$linked"; then echo "a sanitizer build: not checked"; exit 0; fi
   said=$(tr '\n' ' ' <"$src/README.md" | grep -o 'the package depends on [^(]*' | head -1)
   [ -n "$said" ] || { echo "the README does not say what the package depends on"; exit 1; }
   for lib in $linked; do
