@@ -63,8 +63,6 @@ FlowEvent::FlowEvent() : lock_(unit_mutex) {
   if (replay_seam().before_event && !in_sync_context()) replay_seam().before_event();
 }
 
-const char* shared_word_name(SharedWord which) { return word_names[which]; }
-
 bool shared_word_of(const char* name, SharedWord& which) {
   for (int i = 0; i < SHARED_WORDS; ++i)
     if (std::strcmp(name, word_names[i]) == 0) {

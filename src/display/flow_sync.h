@@ -37,9 +37,7 @@ class FlowEvent {
 };
 
 enum SharedWord { WORD_DISTANCE, WORD_FLAG_1, WORD_FLAG_2, WORD_QUIT, SHARED_WORDS };
-// Their names in the trace's R lines: "distance", "flag1", "flag2", "quit".
-const char* shared_word_name(SharedWord which);
-// false for an unknown name.
+// The word an R line names ("distance", "flag1", "flag2", "quit"); false for an unknown name.
 bool shared_word_of(const char* name, SharedWord& which);
 // Which atomic each word is (the start-up registers them); reads of other atomics are plain.
 void shared_word_register(SharedWord which, std::atomic<int32_t>* word);

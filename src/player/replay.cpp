@@ -224,8 +224,15 @@ void raise(const Group& g) {
 }
 
 // The commands the run raised just before the flow's next line.
+// The flow's next line of the segment, when it is the next the flow may write (not while a
+// command is raised, nor once the yield has run); null otherwise.
+const FlowLine* pending_flow_line() {
+  if (raising || boundary_next || flow_done >= segment.flow.size()) return nullptr;
+  return &segment.flow[flow_done];
+}
+
 void raise_before_next() {
-  if (raising || boundary_next || raised_before || flow_done >= segment.flow.size()) return;
+  if (raised_before || !pending_flow_line()) return;
   raised_before = true;
   for (const Group& g : segment.flow[flow_done].before) raise(g);
 }
@@ -306,8 +313,9 @@ void on_live() {
 // X line (or, in a fast-forward, which writes no lines, the E line) comes next: nothing else
 // ends a run there.
 void on_checkpoint() {
-  if (raising || boundary_next || flow_done >= segment.flow.size()) return;
-  const std::string& l = segment.flow[flow_done].line.text;
+  const FlowLine* f = pending_flow_line();
+  if (!f) return;
+  const std::string& l = f->line.text;
   if (l[0] != 'F' && l[0] != 'X' && l[0] != 'E') return;
   raise_before_next();
   if (l[0] != 'F') {
@@ -320,8 +328,8 @@ void on_checkpoint() {
 
 // The reads are recorded from here when the trace's next flow line is a bare "R".
 bool on_reads_live() {
-  if (raising || boundary_next || flow_done >= segment.flow.size() || segment.flow[flow_done].line.text != "R")
-    return false;
+  const FlowLine* f = pending_flow_line();
+  if (!f || f->line.text != "R") return false;
   raise_before_next();
   ++matched;
   next_flow_line();
@@ -331,13 +339,12 @@ bool on_reads_live() {
 // A read of a shared word: when the trace's next flow line records this read, the commands
 // before it are raised now and the read gets the value the run read.
 bool on_read(SharedWord which, int n, int32_t& value) {
-  if (raising || boundary_next || flow_done >= segment.flow.size()) return false;
-  const FlowLine& f = segment.flow[flow_done];
-  if (f.line.text.size() < 2 || f.line.text[0] != 'R') return false;
+  const FlowLine* f = pending_flow_line();
+  if (!f || f->line.text.size() < 2 || f->line.text[0] != 'R') return false;
   char name[16];
   int v = 0, at = 0;
   SharedWord recorded;
-  std::sscanf(f.line.text.c_str(), "R %15s %d %d", name, &v, &at);
+  std::sscanf(f->line.text.c_str(), "R %15s %d %d", name, &v, &at);
   if (!shared_word_of(name, recorded) || recorded != which || at != n) return false;
   raise_before_next();
   value = v;
