@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "bench/demo_run.h"
-#include "display/ffmpeg_args.h"
-#include "display/process.h"
+#include "capture/ffmpeg_args.h"
+#include "capture/process.h"
 
 extern char** environ;
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "demo/demo.h"
-#include "display/program_end.h"
-#include "display/vclock.h"
-#include "display/vga.h"
+#include "machine/program_end.h"
+#include "machine/vclock.h"
+#include "machine/vga.h"
 
 namespace bench_run {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "display/pacing.h"
+#include "window/pacing.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

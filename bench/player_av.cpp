@@ -16,10 +16,10 @@
 #include <thread>
 #include <vector>
 
-#include "display/av_offset.h"
-#include "display/steady_time.h"
-#include "display/vclock.h"
-#include "display/viewer.h"
+#include "machine/av_offset.h"
+#include "base/steady_time.h"
+#include "machine/vclock.h"
+#include "machine/viewer.h"
 #include "player/player.h"
 #include "support/av_probe.h"
 #include "xm/xm_writer.h"

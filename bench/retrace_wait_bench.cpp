@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "display/pacing.h"
-#include "display/steady_time.h"
-#include "display/vga.h"
-#include "display/viewer.h"
-#include "display/window_internal.h"
+#include "window/pacing.h"
+#include "base/steady_time.h"
+#include "machine/vga.h"
+#include "machine/viewer.h"
+#include "window/window_internal.h"
 
 static void BM_RetraceWaitLateness(benchmark::State& state) {
   retrace_clock_start();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "bench/demo_run.h"
-#include "display/running_scene.h"
+#include "machine/running_scene.h"
 #include "render3d/thread_pool.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include "builder/archive_builder.h"
 #include "data/archive.h"
-#include "display/console.h"
-#include "display/program_end.h"
-#include "display/vga.h"
+#include "base/console.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
 
 struct FuzzProgramEnd {};
 

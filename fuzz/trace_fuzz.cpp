@@ -4,9 +4,10 @@
 #include <string>
 
 #include "player/replay.h"
+#include "scenes/scenes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
-  replay_check(std::string(reinterpret_cast<const char*>(data), size), error);
+  replay_check(std::string(reinterpret_cast<const char*>(data), size), SCENE_COUNT, error);
   return 0;
 }

@@ -7,9 +7,9 @@
 #include <cstdint>
 #include <string>
 
-#include "display/program_end.h"
-#include "display/vclock.h"
-#include "display/vga.h"
+#include "machine/program_end.h"
+#include "machine/vclock.h"
+#include "machine/vga.h"
 #include "player/player.h"
 #include "player/xm_scan.h"
 

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks the #include lines under src/ against the layers
 
-    demo -> scenes -> effects, render3d, data -> display, player
+    demo -> scenes -> effects, render3d, data -> player, capture, window, browser -> machine -> base
 
-and fails, naming file:line, on: a cycle between folders; a folder below scenes including a
-scenes/ or demo/ header; an SDL or libxmp header outside src/display and src/player.
+and fails, naming file:line, on: a cycle between folders; a folder including a header of a folder
+in a higher layer; a folder missing from the layers; an SDL or libxmp header outside src/window
+and src/player.
 
   check-layers.py [SRC_DIR]   (default: the src/ beside this script's folder)
 """
@@ -12,8 +13,16 @@ import os
 import re
 import sys
 
-BELOW_SCENES = {"effects", "render3d", "data", "display", "player"}
-PLATFORM = {"display", "player"}
+# Each folder's layer: a folder may include its own layer's headers and those of the layers below.
+LAYER = {
+    "demo": 6,
+    "scenes": 5,
+    "effects": 4, "render3d": 4, "data": 4,
+    "player": 3, "capture": 3, "window": 3, "browser": 3,
+    "machine": 2,
+    "base": 1,
+}
+PLATFORM = {"window", "player"}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 PLATFORM_HEADER = re.compile(r"^(SDL2?/|SDL[_.]|xmp\.h$|libxmp)")
 
@@ -58,16 +67,18 @@ def main():
     src = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "src"))
     folders = {d for d in os.listdir(src) if os.path.isdir(os.path.join(src, d))}
     edges, where, problems = {}, {}, []
+    for folder in sorted(folders - LAYER.keys()):
+        problems.append(f"src/{folder}/: not in the layers (add it to LAYER in {os.path.basename(__file__)})")
     for folder, path, number, header, quoted in includes(src):
         if PLATFORM_HEADER.match(header) and folder not in PLATFORM:
-            problems.append(f"{path}:{number}: includes <{header}>: SDL and libxmp belong to src/display and src/player")
+            problems.append(f"{path}:{number}: includes <{header}>: SDL and libxmp belong to src/window and src/player")
         target = header.split("/")[0] if quoted and "/" in header else None
         if target not in folders or target == folder:
             continue
         edges.setdefault(folder, set()).add(target)
         where.setdefault((folder, target), []).append(f"{path}:{number}")
-        if folder in BELOW_SCENES and target in ("scenes", "demo"):
-            problems.append(f"{path}:{number}: {folder}/ includes \"{header}\": a folder below scenes includes a {target}/ header")
+        if folder in LAYER and target in LAYER and LAYER[target] > LAYER[folder]:
+            problems.append(f"{path}:{number}: {folder}/ includes \"{header}\": {target}/ is in a higher layer")
     for cycle in cycles(edges):
         problems.append("include cycle " + " -> ".join(cycle) + ":")
         for a, b in zip(cycle, cycle[1:]):

@@ -6,7 +6,7 @@
 #include "tool/commands.h"
 #include "tool/error.h"
 #include "tool/image.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "demo/command_line.h"
 #include "demo/man_page.h"
 

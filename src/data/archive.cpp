@@ -3,10 +3,10 @@
 #include <cerrno>
 #include <cstring>
 
-#include "display/console.h"
-#include "display/program_end.h"
-#include "display/regular_input.h"
-#include "display/vga.h"
+#include "base/console.h"
+#include "machine/program_end.h"
+#include "base/regular_input.h"
+#include "machine/vga.h"
 
 int32_t directory_end;
 

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "display/capture.h"
+#include "capture/capture.h"
 
 struct CaptureArgs {
   std::string height, fps, crf, preset;

@@ -9,7 +9,7 @@
 #include <regex>
 #include <sstream>
 
-#include "display/quoted.h"
+#include "base/quoted.h"
 
 namespace {
 

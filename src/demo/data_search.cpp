@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "display/console.h"
-#include "display/program_end.h"
-#include "display/vga.h"
-#include "display/window.h"
+#include "base/console.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
+#include "machine/hud.h"
 
 #ifndef RETRACE_INSTALLED_DATA
 #define RETRACE_INSTALLED_DATA ""

@@ -7,16 +7,17 @@
 #include "data/archive.h"
 #include "demo/music.h"
 #include "demo/objects_setup.h"
-#include "display/console.h"
-#include "display/flow_sync.h"
-#include "display/keyboard.h"
-#include "display/program_end.h"
-#include "display/replay_seam.h"
-#include "display/trace.h"
-#include "display/running_scene.h"
-#include "display/vclock.h"
-#include "display/vga.h"
-#include "display/viewer.h"
+#include "base/console.h"
+#include "machine/flow_sync.h"
+#include "machine/hud.h"
+#include "machine/keyboard.h"
+#include "machine/program_end.h"
+#include "machine/replay_seam.h"
+#include "machine/trace.h"
+#include "machine/running_scene.h"
+#include "machine/vclock.h"
+#include "machine/vga.h"
+#include "machine/viewer.h"
 #include "effects/zoom.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
@@ -57,6 +58,7 @@ void play_scenes() {
   end_point_hook = [] { shutdown_demo(Shutdown::end_point); };
   // A replay follows the jumps its trace records.
   flow_restartable.store(!headless || replaying());
+  hud_set_scene_count(SCENE_COUNT);
   for (int i = 0; i < SCENE_COUNT; ++i) {
     current_scene.store(i + 1, std::memory_order_relaxed);
     scene_sequence[i]();

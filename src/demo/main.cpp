@@ -16,21 +16,23 @@
 #include "demo/output_paths.h"
 #include "demo/settings.h"
 #include "demo/song_timeline.h"
-#include "display/av_offset.h"
-#include "display/capture.h"
-#include "display/capture_progress.h"
-#include "display/console.h"
-#include "display/trace.h"
-#include "display/vclock.h"
-#include "display/program_end.h"
-#include "display/viewer.h"
-#include "display/window.h"
+#include "machine/av_offset.h"
+#include "capture/capture.h"
+#include "capture/capture_progress.h"
+#include "base/console.h"
+#include "machine/trace.h"
+#include "machine/vclock.h"
+#include "machine/program_end.h"
+#include "machine/viewer.h"
+#include "window/window.h"
 #include "player/player.h"
 #include "player/replay.h"
 #include "render3d/spans.h"
 #include "render3d/thread_pool.h"
 #include "scenes/play_range.h"
+#include "scenes/scenes.h"
 #include "scenes/stage.h"
+#include "machine/hud.h"
 
 namespace {
 
@@ -79,14 +81,22 @@ double capture_done() { return part_done(song, play_start, play_end, stage.music
 // the window's time and bar, the capture's progress. An unreadable song is reported by the run
 // itself.
 bool check_play_range_against_song(const std::string& song_folder, const CommandLineValues& v, std::string& error) {
-  if (!read_song_timeline((song_folder + "/vastsong.xm").c_str(), song)) return true;
+  HudSong hud_song;
+  hud_song.end_position = LAST_SCENE_END_POSITION;
+  hud_song.end_row = LAST_SCENE_END_ROW;
+  if (!read_song_timeline((song_folder + "/vastsong.xm").c_str(), song)) {
+    hud_set_song(hud_song);
+    return true;
+  }
   if (!check_play_range(song, play_start, play_end, error)) {
     // A time past the song may be an old "POS:ROW": say how that is written now.
     if (error.find(" past the end of the song") != std::string::npos)
       error += old_position_hint(error.rfind("--start", 0) == 0 ? v.start_text : v.end_text);
     return false;
   }
-  hud_set_song(song.rows_per_position, song.seconds_per_row);
+  hud_song.rows_per_position = song.rows_per_position;
+  hud_song.seconds_per_row = song.seconds_per_row;
+  hud_set_song(hud_song);
   capture_part_done = capture_done;
   return true;
 }
@@ -144,7 +154,7 @@ bool check_command_line(const CLI::App& app, CommandLineValues& v, CaptureOption
       error = "--replay takes only --data beside it";
       return false;
     }
-    if (!replay_start(v.replay_path, error)) return false;
+    if (!replay_start(v.replay_path, SCENE_COUNT, error)) return false;
     headless = true;
     replay_play_range(v.start_text, v.end_text);
   }

@@ -2,7 +2,7 @@
 // statuses, environment, examples), written once here.
 #include "demo/man_page.h"
 
-#include "display/window_keys.h"
+#include "window/window_keys.h"
 
 #ifndef RETRACE_INSTALLED_DATA
 #define RETRACE_INSTALLED_DATA "/usr/share/retrace"

@@ -6,18 +6,19 @@
 #include <cstdio>
 #include <string>
 
-#include "display/console.h"
-#include "display/keyboard.h"
-#include "display/program_end.h"
-#include "display/running_scene.h"
-#include "display/trace.h"
-#include "display/vclock.h"
-#include "display/viewer.h"
-#include "display/vga.h"
-#include "display/window.h"
+#include "base/console.h"
+#include "machine/keyboard.h"
+#include "machine/program_end.h"
+#include "machine/running_scene.h"
+#include "scenes/scenes.h"
+#include "machine/trace.h"
+#include "machine/vclock.h"
+#include "machine/viewer.h"
+#include "machine/vga.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
 #include "scenes/stage.h"
+#include "machine/hud.h"
 
 // Constant-initialised: the program starts with a fresh record, before any code runs.
 constinit DemoState demo_state;

@@ -1,9 +1,9 @@
 #include "demo/option_table.h"
 
-#include "display/av_offset.h"
-#include "display/capture.h"
-#include "display/console.h"
-#include "display/vclock.h"
+#include "machine/av_offset.h"
+#include "capture/capture.h"
+#include "base/console.h"
+#include "machine/vclock.h"
 #include "player/player.h"
 #include "render3d/spans.h"
 #include "render3d/thread_pool.h"

@@ -9,7 +9,7 @@
 
 #include "demo/capture_args.h"
 #include "demo/settings.h"
-#include "display/window.h"
+#include "window/window.h"
 
 // The values the command line gives that have no home of their own yet; the others go straight
 // into player_options, headless, console_cp437 and the window's options.

@@ -6,7 +6,7 @@
 #include <cctype>
 #include <filesystem>
 
-#include "display/output_file.h"
+#include "base/output_file.h"
 
 namespace fs = std::filesystem;
 

@@ -11,10 +11,10 @@
 #include <iostream>
 #include <sstream>
 
-#include "display/console.h"
-#include "display/output_file.h"
-#include "display/quoted.h"
-#include "display/regular_input.h"
+#include "base/console.h"
+#include "base/output_file.h"
+#include "base/quoted.h"
+#include "base/regular_input.h"
 
 std::vector<Setting> settings_table;
 

@@ -55,7 +55,7 @@ std::string settings_path();
 // a ; at its start.
 std::vector<std::string> read_settings(const std::string& path, const std::function<bool(const std::string&)>& given);
 // The same over the file's text; name stands for the file in the messages, which quote the
-// file's keys, values and lines (display/quoted.h).
+// file's keys, values and lines (base/quoted.h).
 std::vector<std::string> parse_settings(const std::string& text, const std::string& name,
                                         const std::function<bool(const std::string&)>& given);
 // Writes every key of the table with its current value (the folders are created).

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "display/regular_input.h"
-#include "display/running_scene.h"
+#include "base/regular_input.h"
+#include "machine/running_scene.h"
+#include "scenes/scenes.h"
 #include "player/xm_scan.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <cstring>
 
 #include "demo/demo.h"
-#include "display/console.h"
-#include "display/trace.h"
-#include "display/program_end.h"
-#include "display/web_page.h"
+#include "base/console.h"
+#include "machine/trace.h"
+#include "machine/program_end.h"
+#include "browser/web_page.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

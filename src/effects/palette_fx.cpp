@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 
-#include "display/flow_sync.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/flow_sync.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 
 namespace {
 inline uint8_t brighten(uint8_t v) { return uint8_t(v + 4 > 63 ? 63 : v + 4); }

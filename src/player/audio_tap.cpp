@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "display/vclock.h"
+#include "machine/vclock.h"
 
 namespace {
 std::vector<int16_t> kept;   // interleaved stereo, from stream position released on

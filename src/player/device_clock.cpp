@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "display/steady_time.h"
+#include "base/steady_time.h"
 
 void DeviceClock::reset(int mixing_rate) {
   count = next = 0;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "display/quoted.h"
-#include "display/regular_input.h"
+#include "base/quoted.h"
+#include "base/regular_input.h"
 #include "player/player.h"
 
 int read_module(const char* path, XmScan& scan, std::string& detail) {

@@ -1,9 +1,9 @@
 // The real-time clocks. With an audio device, its thread renders ticks (audio_fill) and every
 // row is scheduled for the moment its first sample is heard; without one, a thread renders the
 // ticks silently on the system clock. A timer thread raises each row's commands and updates
-// the status at the row's moment plus the picture offset (display/av_offset.h).
+// the status at the row's moment plus the picture offset (machine/av_offset.h).
 //
-// Every moment here is on the play clock (display/viewer.h), which stands still while the
+// Every moment here is on the play clock (machine/viewer.h), which stands still while the
 // viewer is paused: paused, the output gets silence, the queue and the rows wait, and on resume
 // all of them go on from the sample they held.
 //
@@ -21,9 +21,9 @@
 #include <mutex>
 #include <thread>
 
-#include "display/av_offset.h"
-#include "display/steady_time.h"
-#include "display/viewer.h"
+#include "machine/av_offset.h"
+#include "base/steady_time.h"
+#include "machine/viewer.h"
 #include "player/device_clock.h"
 #include "player/player_internal.h"
 

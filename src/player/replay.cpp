@@ -16,16 +16,16 @@
 #include <cstring>
 #include <vector>
 
-#include "display/console.h"
-#include "display/flow_sync.h"
-#include "display/keyboard.h"
-#include "display/program_end.h"
-#include "display/quoted.h"
-#include "display/regular_input.h"
-#include "display/replay_seam.h"
-#include "display/running_scene.h"
-#include "display/trace.h"
-#include "display/viewer.h"
+#include "base/console.h"
+#include "machine/flow_sync.h"
+#include "machine/keyboard.h"
+#include "machine/program_end.h"
+#include "base/quoted.h"
+#include "base/regular_input.h"
+#include "machine/replay_seam.h"
+#include "machine/running_scene.h"
+#include "machine/trace.h"
+#include "machine/viewer.h"
 #include "player/player_internal.h"
 
 namespace {
@@ -72,6 +72,7 @@ const Group* raising = nullptr;
 size_t raised_lines = 0;
 size_t matched = 0, frames = 0, palettes = 0, reads = 0, jumps = 0;
 std::string start_point = "-", end_point = "-";
+int scene_count = 0;            // the F lines' scenes are 1..scene_count
 
 [[noreturn]] void difference(size_t number, const std::string& expected, const std::string& got) {
   console_error("replay: line " + std::to_string(number) + " differs: the trace has " + quoted(expected) +
@@ -138,7 +139,7 @@ bool well_formed(const std::string& l) {
     case 'S': return std::sscanf(l.c_str(), "S %d %d%c", &i, &j, &tail) == 2;
     case 'L': case 'V': return std::sscanf(l.c_str() + 1, " %8x%n", &a, &n) == 1 && n == 9 && l.size() == 10;
     case 'P': return std::sscanf(l.c_str(), "P %8x %8x%n", &a, &b, &n) == 2 && n == 19 && l.size() == 19;
-    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= SCENE_COUNT;
+    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= scene_count;
     case 'R': {
       if (l.size() == 1) return true;
       SharedWord which;
@@ -383,7 +384,8 @@ void reset_reader(FILE* file) {
 
 }  // namespace
 
-bool replay_check(const std::string& text, std::string& error) {
+bool replay_check(const std::string& text, int scenes, std::string& error) {
+  scene_count = scenes;
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
   if (!file) {
     error = "out of memory";
@@ -412,7 +414,8 @@ bool replay_check(const std::string& text, std::string& error) {
   return ok;
 }
 
-bool replay_start(const std::string& path, std::string& error) {
+bool replay_start(const std::string& path, int scenes, std::string& error) {
+  scene_count = scenes;
   trace_path = path;
   FILE* file = nullptr;
   std::string why;

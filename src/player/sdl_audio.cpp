@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "display/console.h"
-#include "display/steady_time.h"
+#include "base/console.h"
+#include "base/steady_time.h"
 #include "player/player_internal.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "display/vclock.h"
+#include "machine/vclock.h"
 #include "player/player_internal.h"
 
 namespace {

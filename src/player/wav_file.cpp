@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/console.h"
-#include "display/output_file.h"
-#include "display/program_end.h"
+#include "base/console.h"
+#include "base/output_file.h"
+#include "machine/program_end.h"
 
 namespace {
 

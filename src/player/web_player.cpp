@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "display/console.h"
-#include "display/music_clock.h"
-#include "display/program_end.h"
-#include "display/web_page.h"
+#include "base/console.h"
+#include "machine/music_clock.h"
+#include "machine/program_end.h"
+#include "browser/web_page.h"
 #include "player/module_file.h"
 #include "player/player.h"
 #include "player/xm_scan.h"

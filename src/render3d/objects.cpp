@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "display/console.h"
-#include "display/program_end.h"
-#include "display/vga.h"
+#include "base/console.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
 #include "render3d/object3d.h"
 
 // Constant-initialised: the program starts with a fresh record, before any code runs.

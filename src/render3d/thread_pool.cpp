@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "display/console.h"
+#include "base/console.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

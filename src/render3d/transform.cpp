@@ -2,7 +2,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "display/flow_sync.h"
+#include "machine/flow_sync.h"
 #include "render3d/render.h"
 
 namespace {

@@ -3,8 +3,8 @@
 // longer clears its frame, so pic_one_step burns in, and ends by holding pic_varko on the display.
 #include <algorithm>
 
-#include "display/running_scene.h"
-#include "display/vga.h"
+#include "machine/running_scene.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"

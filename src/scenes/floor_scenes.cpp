@@ -1,6 +1,6 @@
 // Scenes 2 to 5: the first object rises and turns in front of the dissolving title frame, under
 // pic_tausta, an added picture that dissolves further each frame, and the floor strip.
-#include "display/vga.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
 #include "render3d/render.h"

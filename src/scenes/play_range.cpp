@@ -3,11 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "display/program_end.h"
-#include "display/quoted.h"
-#include "display/running_scene.h"
-#include "display/vclock.h"
-#include "display/viewer.h"
+#include "machine/program_end.h"
+#include "base/quoted.h"
+#include "machine/running_scene.h"
+#include "scenes/scenes.h"
+#include "machine/vclock.h"
+#include "machine/viewer.h"
 
 PlayPoint play_start;
 PlayPoint play_end;

@@ -1,4 +1,11 @@
+// The demonstration's scenes, in the order they play.
 #pragma once
+
+// The scenes are numbered 1..SCENE_COUNT.
+inline constexpr int SCENE_COUNT = 21;
+// Where the last scene ends: the music's order position and row whose start it waits for. The
+// run's natural end, and the row the song must reach before it ends or loops.
+inline constexpr int LAST_SCENE_END_POSITION = 20, LAST_SCENE_END_ROW = 62;
 
 void scene_01();
 void scene_02();

@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "data/pcx.h"
-#include "display/console.h"
-#include "display/flow_sync.h"
-#include "display/program_end.h"
-#include "display/trace.h"
-#include "display/viewer.h"
-#include "display/window.h"
+#include "base/console.h"
+#include "machine/flow_sync.h"
+#include "machine/program_end.h"
+#include "machine/trace.h"
+#include "machine/viewer.h"
 #include "player/player.h"
 #include "scenes/play_range.h"
+#include "machine/hud.h"
 
 // Constant-initialised: the program starts with a fresh record, before any code runs.
 constinit Stage stage;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "display/vga.h"
+#include "machine/vga.h"
 
 inline constexpr int TITLE_BYTES = 320 * 81;   // pic_title: 320 columns x 81 rows
 inline constexpr int STRIP_BYTES = 30 * 200;   // pic_kerrokst: 30 columns x 200 rows

@@ -1,8 +1,8 @@
 // Scenes 13 to 15: the third object goes on spinning and leaving its trail, under pic_greets at
 // half its index, pic_sanotaan (scene 13) and pic_ostava. In scenes 14 and 15 the music's
 // sync_flag_2 shows pic_varko instead while the frames go on being composed underneath.
-#include "display/flow_sync.h"
-#include "display/vga.h"
+#include "machine/flow_sync.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"

@@ -1,13 +1,13 @@
 // Scene 1, the title: a bouncing zoom of pic_f1 blended over a dive through three pictures,
 // then frame feedback with the glowing title, then a fade to white. The key "1" during the
 // first phase jumps the music ahead and plays scene 16 from here.
-#include "display/flow_sync.h"
-#include "display/vga.h"
+#include "machine/flow_sync.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
 #include "effects/saturate.h"
 #include "effects/zoom.h"
-#include "display/running_scene.h"
+#include "machine/running_scene.h"
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "display/flow_sync.h"
-#include "display/vga.h"
+#include "machine/flow_sync.h"
+#include "machine/vga.h"
 #include "effects/saturate.h"
 #include "scenes/stage.h"
 

@@ -1,7 +1,7 @@
 // Scenes 6 to 9: the second object tumbles and leaves a trail, because its render target is
 // never cleared, only blurred; it recedes to a depth of 1500 and sync command 3 throws it forward.
-#include "display/flow_sync.h"
-#include "display/vga.h"
+#include "machine/flow_sync.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "render3d/render.h"
 #include "scenes/scenes.h"

@@ -1,6 +1,6 @@
 // Scenes 10 to 12: a feedback zoom into the display averaged with pic_neljas, the credits laid
 // over the same zoom one more per phase, and the third object spinning over the merged credits.
-#include "display/vga.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/zoom.h"
 #include "render3d/render.h"

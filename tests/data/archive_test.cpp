@@ -6,7 +6,7 @@
 #include "data/pcx.h"
 #include "render3d/object_mesh.h"
 #include "data_fixture.h"
-#include "display/trace.h"
+#include "machine/trace.h"
 #include "render3d/object3d.h"
 
 using archive_builder::Entry;

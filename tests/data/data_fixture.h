@@ -8,7 +8,7 @@
 
 #include "builder/archive_builder.h"
 #include "data/archive.h"
-#include "display/console.h"
+#include "base/console.h"
 #include "support/exit_catch.h"
 
 struct Outcome {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "demo/song_timeline.h"
-#include "display/capture_progress.h"
+#include "capture/capture_progress.h"
 #include "scenes/play_range.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "demo/man_page.h"
 #include "demo/option_table.h"
-#include "display/window_keys.h"
+#include "window/window_keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "display/trace.h"
+#include "machine/trace.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/ffmpeg_args.h"
+#include "capture/ffmpeg_args.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Which capture frames are due as the virtual clock moves on.
 #include <gtest/gtest.h>
 
-#include "display/frame_rate.h"
-#include "display/vclock.h"
+#include "capture/frame_rate.h"
+#include "machine/vclock.h"
 
 namespace {
 

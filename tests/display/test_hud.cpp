@@ -4,18 +4,20 @@
 #include <string>
 #include <vector>
 
-#include "display/av_offset.h"
-#include "display/running_scene.h"
-#include "display/steady_time.h"
-#include "display/viewer.h"
-#include "display/window.h"
-#include "display/window_internal.h"
+#include "machine/av_offset.h"
+#include "machine/running_scene.h"
+#include "base/steady_time.h"
+#include "machine/viewer.h"
+#include "window/window.h"
+#include "window/window_internal.h"
+#include "machine/hud.h"
 
 namespace {
 
 TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   // 21 positions of 64 rows of 0.12 s: the last scene ends at 20:62, 161.04 s.
-  hud_set_song(std::vector<int>(22, 64), 0.12);
+  hud_set_song({std::vector<int>(22, 64), 0.12, 20, 62});
+  hud_set_scene_count(21);
   hud_set_status(2, 32);
   current_scene.store(3);
   hud_set_sync(0);   // zero commands are not shown
@@ -64,7 +66,8 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
 // A song that sends 0 on every row (its other commands now and then) says so beside the last
 // other command; a few rows without commands, or a jump, end that.
 TEST(HudLine, SyncSaysWhenZeroComesOnEveryRow) {
-  hud_set_song(std::vector<int>(22, 64), 0.12);
+  hud_set_song({std::vector<int>(22, 64), 0.12, 20, 62});
+  hud_set_scene_count(21);
   const auto sync_field = [] {
     const std::string line = hud_line(70.0);
     const size_t at = line.find("SYNC ");

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "display/output_file.h"
-#include "display/png_file.h"
+#include "base/output_file.h"
+#include "capture/png_file.h"
 
 namespace {
 

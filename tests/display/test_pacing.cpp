@@ -6,7 +6,7 @@
 #include <cmath>
 #include <map>
 
-#include "display/pacing.h"
+#include "window/pacing.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "display/program_end.h"
+#include "machine/program_end.h"
 #include "support/exit_catch.h"
 
 namespace {

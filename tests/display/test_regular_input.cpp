@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/regular_input.h"
+#include "base/regular_input.h"
 
 namespace fs = std::filesystem;
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "display/mode13h.h"
-#include "display/scaling.h"
+#include "base/mode13h.h"
+#include "window/scaling.h"
 #include "pixel_runs.h"
 
 namespace {

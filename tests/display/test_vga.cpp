@@ -7,12 +7,12 @@
 #include <thread>
 #include <vector>
 
-#include "display/keyboard.h"
-#include "display/music_clock.h"
-#include "display/platform.h"
-#include "display/trace.h"
-#include "display/vclock.h"
-#include "display/vga.h"
+#include "machine/keyboard.h"
+#include "machine/music_clock.h"
+#include "machine/platform.h"
+#include "machine/trace.h"
+#include "machine/vclock.h"
+#include "machine/vga.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "display/rgb_scaler.h"
-#include "display/window.h"
-#include "display/window_internal.h"
+#include "base/rgb_scaler.h"
+#include "window/window.h"
+#include "window/window_internal.h"
 
 namespace {
 

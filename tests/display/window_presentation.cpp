@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "display/pacing.h"
-#include "display/program_end.h"
-#include "display/vga.h"
-#include "display/window.h"
-#include "display/window_internal.h"
+#include "window/pacing.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
+#include "window/window.h"
+#include "window/window_internal.h"
 #include "pixel_runs.h"
 #include "support/xvfb.h"
 // Last: Xlib's macros (None, Bool, Status) would clash with the headers above.

@@ -16,15 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "display/av_offset.h"
-#include "display/keyboard.h"
-#include "display/program_end.h"
-#include "display/vga.h"
-#include "display/steady_time.h"
-#include "display/viewer.h"
-#include "display/window.h"
-#include "display/window_internal.h"
+#include "machine/av_offset.h"
+#include "machine/keyboard.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
+#include "base/steady_time.h"
+#include "machine/viewer.h"
+#include "window/window.h"
+#include "window/window_internal.h"
 #include "support/xvfb.h"
+#include "machine/hud.h"
 
 extern char** environ;
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "effects/palette_fx.h"
 
 namespace {

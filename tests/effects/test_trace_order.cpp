@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "display/platform.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/platform.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "effects/palette_fx.h"
 #include "support/palette_replay.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/vclock.h"
+#include "machine/vclock.h"
 #include "player/player.h"
 #include "support/exit_catch.h"
 #include "xm/xm_writer.h"

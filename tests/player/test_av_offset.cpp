@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "display/av_offset.h"
-#include "display/steady_time.h"
-#include "display/vclock.h"
+#include "machine/av_offset.h"
+#include "base/steady_time.h"
+#include "machine/vclock.h"
 #include "player/device_clock.h"
 #include "player/player.h"
 #include "song.h"

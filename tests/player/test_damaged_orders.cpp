@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "demo/music.h"
-#include "display/vga.h"
+#include "machine/vga.h"
 #include "song.h"
 
 TEST(DamagedOrders, JumpToThePositionPlayingWhenPositionZeroHasNoPattern) {

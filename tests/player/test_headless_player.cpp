@@ -9,10 +9,10 @@
 
 #include "scenes/stage.h"
 #include "demo/music.h"
-#include "display/keyboard.h"
-#include "display/music_clock.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/keyboard.h"
+#include "machine/music_clock.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "player/player_internal.h"
 #include "song.h"
 

@@ -5,8 +5,8 @@
 
 #include "scenes/stage.h"
 #include "demo/music.h"
-#include "display/keyboard.h"
-#include "display/vga.h"
+#include "machine/keyboard.h"
+#include "machine/vga.h"
 #include "render3d/object3d.h"
 
 namespace {

@@ -9,8 +9,8 @@
 
 #include "scenes/stage.h"
 #include "demo/music.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "song.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "scenes/stage.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/zoom.h"
 #include "render3d/object3d.h"

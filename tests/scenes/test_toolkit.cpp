@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "scenes/stage.h"
-#include "display/trace.h"
-#include "display/vga.h"
+#include "machine/trace.h"
+#include "machine/vga.h"
 #include "scenes/scenes.h"
 #include "scenes/toolkit.h"
 #include "support/exit_catch.h"

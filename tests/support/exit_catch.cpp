@@ -1,6 +1,6 @@
 #include "support/exit_catch.h"
 
-#include "display/program_end.h"
+#include "machine/program_end.h"
 
 static int throw_exit(int status) { throw ProgramExit{status}; }
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <map>
 
-#include "display/keyboard.h"
-#include "display/program_end.h"
-#include "display/vga.h"
+#include "machine/keyboard.h"
+#include "machine/program_end.h"
+#include "machine/vga.h"
 #include "player/player.h"
 
 PlayerOptions player_options;

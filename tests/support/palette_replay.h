@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/trace.h"
+#include "machine/trace.h"
 
 namespace palette_replay {
 

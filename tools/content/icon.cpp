@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "content/content.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/commands.h"
 #include "tool/error.h"
 #include "tool/png_file.h"

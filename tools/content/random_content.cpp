@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "content/random_content.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
 #include "tool/error.h"

@@ -3,7 +3,7 @@
 
 #include "content/canvas.h"
 #include "content/text.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/commands.h"
 #include "tool/error.h"

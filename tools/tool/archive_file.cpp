@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "tool/error.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 
 namespace {
 

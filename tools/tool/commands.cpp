@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "content/content.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/archive_file.h"
 #include "tool/error.h"
 #include "tool/files.h"

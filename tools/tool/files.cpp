@@ -9,7 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/error.h"
 
 std::vector<uint8_t> read_file_bytes(const std::string& path) {

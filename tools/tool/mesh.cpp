@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "builder/archive_builder.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/error.h"
 
 namespace {

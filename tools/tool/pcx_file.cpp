@@ -5,7 +5,7 @@
 
 #include "builder/archive_builder.h"
 #include "data/pcx_format.h"
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/error.h"
 
 namespace {

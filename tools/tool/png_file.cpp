@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "display/quoted.h"
+#include "base/quoted.h"
 #include "tool/error.h"
 
 namespace {

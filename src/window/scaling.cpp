@@ -1,0 +1,156 @@
+#include "window/scaling.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/mode13h.h"
+
+std::vector<AxisTap> axis_taps(int src, int dst, Scaling scaling) {
+  std::vector<AxisTap> taps(size_t(dst > 0 ? dst : 0));
+  for (int o = 0; o < dst; ++o) {
+    // Output pixel o covers [o*src, (o+1)*src) in units of 1/dst source pixel.
+    const int64_t lo = int64_t(o) * src, hi = lo + src;
+    if (scaling == Scaling::nearest || dst < src) {
+      taps[size_t(o)] = {int((lo + hi) / 2 / dst), 256};
+      continue;
+    }
+    const int a = int(lo / dst);
+    const int64_t edge = int64_t(a + 1) * dst;
+    if (hi <= edge || a + 1 >= src) {
+      taps[size_t(o)] = {a, 256};
+    } else {
+      taps[size_t(o)] = {a, int(((edge - lo) * 256 + src / 2) / src)};
+    }
+  }
+  return taps;
+}
+
+int sharp_whole_factor(int src, int dst) {
+  const int f = (dst + src - 1) / src;
+  return f < 1 ? 1 : f;
+}
+
+std::vector<int> crt_row_levels(int h) {
+  std::vector<int> level(size_t(h > 0 ? h : 0), 256);
+  if (h < CRT_MIN_HEIGHT) return level;
+  constexpr int LINES = 2 * SCREEN_HEIGHT;
+  for (int y = 0; y < h; ++y) {
+    // Row y covers [y*LINES, (y+1)*LINES) in units of 1/h line; sum up the odd lines' share.
+    const int64_t lo = int64_t(y) * LINES, hi = lo + LINES;
+    int64_t dark = 0;
+    for (int64_t line = lo / h; line * h < hi; ++line) {
+      if (!(line & 1)) continue;
+      const int64_t a = std::max(lo, line * h), b = std::min(hi, (line + 1) * h);
+      if (b > a) dark += b - a;
+    }
+    level[size_t(y)] = int(256 - (dark * (256 - CRT_DARK_LEVEL) + LINES / 2) / LINES);
+  }
+  return level;
+}
+
+namespace {
+
+inline uint32_t blend(uint32_t a, uint32_t b, int wa) {
+  const uint32_t wb = uint32_t(256 - wa);
+  const uint32_t rb = ((a & 0xFF00FFu) * uint32_t(wa) + (b & 0xFF00FFu) * wb) >> 8 & 0xFF00FFu;
+  const uint32_t g = ((a & 0x00FF00u) * uint32_t(wa) + (b & 0x00FF00u) * wb) >> 8 & 0x00FF00u;
+  return 0xFF000000u | rb | g;
+}
+
+// Whole rows, byte by byte (the compiler vectorises these): a blend of two rows, and a row
+// dimmed to a level; the alpha byte is left as the blend or the dimming makes it.
+void blend_row(const uint32_t* a, const uint32_t* b, int weight, int level, uint32_t* out, int w) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  const auto* pb = reinterpret_cast<const uint8_t*>(b);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const uint16_t wa = uint16_t(weight), wb = uint16_t(256 - weight), l = uint16_t(level);
+  for (int i = 0; i < 4 * w; ++i) {
+    const uint16_t v = uint16_t((pa[i] * wa + pb[i] * wb) >> 8);
+    po[i] = uint8_t((v * l) >> 8);
+  }
+}
+
+void dim_row(const uint32_t* a, int level, uint32_t* out, int w) {
+  const auto* pa = reinterpret_cast<const uint8_t*>(a);
+  auto* po = reinterpret_cast<uint8_t*>(out);
+  const uint16_t l = uint16_t(level);
+  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t((pa[i] * l) >> 8);
+}
+
+}  // namespace
+
+void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch) {
+  if (w <= 0 || h <= 0) return;
+  // The taps and levels depend only on the size and the options: kept from the last call.
+  static std::vector<AxisTap> columns, rows;
+  static std::vector<int> levels;
+  static int cached_w = -1, cached_h = -1;
+  static Scaling cached_scaling = Scaling::sharp;
+  static bool cached_crt = false;
+  static std::vector<uint32_t> wide;
+  static std::vector<int> widened;
+  // The columns as runs: a source pixel repeated, then (at most) one blended pixel.
+  struct Run {
+    int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
+  };
+  static std::vector<Run> runs;
+  if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
+    columns = axis_taps(SCREEN_WIDTH, w, scaling);
+    rows = axis_taps(SCREEN_HEIGHT, h, scaling);
+    levels = crt ? crt_row_levels(h) : std::vector<int>(size_t(h), 256);
+    wide.assign(size_t(w) * SCREEN_HEIGHT, 0);
+    widened.assign(SCREEN_HEIGHT, -1);
+    runs.clear();
+    for (const AxisTap& t : columns) {
+      if (t.weight == 256) {
+        if (runs.empty() || runs.back().source != t.source || runs.back().blend) runs.push_back({t.source, 0, 0});
+        ++runs.back().count;
+      } else {
+        if (runs.empty() || runs.back().source != t.source || runs.back().blend) runs.push_back({t.source, 0, 0});
+        runs.back().blend = t.weight;
+      }
+    }
+    cached_w = w;
+    cached_h = h;
+    cached_scaling = scaling;
+    cached_crt = crt;
+  }
+  // Each source row widened once a call; the output rows copy or blend two of them.
+  static int call = 0;
+  ++call;
+  const auto widen = [&](int r) -> const uint32_t* {
+    uint32_t* dst = wide.data() + size_t(r) * w;
+    if (widened[size_t(r)] != call) {
+      const uint32_t* src = picture + r * SCREEN_WIDTH;
+      uint32_t* d = dst;
+      for (const Run& run : runs) {
+        const uint32_t c = src[run.source];
+        const int count = run.count;
+        for (int i = 0; i < count; ++i) d[i] = c;
+        d += count;
+        if (run.blend) *d++ = blend(c, src[run.source + 1], run.blend);
+      }
+      widened[size_t(r)] = call;
+    }
+    return dst;
+  };
+  for (int y = 0; y < h; ++y) {
+    uint32_t* o = out + size_t(y) * pitch;
+    const AxisTap& t = rows[size_t(y)];
+    const uint32_t* a = widen(t.source);
+    const int level = levels[size_t(y)];
+    if (t.weight == 256) {
+      if (level == 256) std::memcpy(o, a, size_t(w) * 4);
+      else dim_row(a, level, o, w);
+    } else {
+      blend_row(a, widen(t.source + 1), t.weight, level, o, w);
+    }
+  }
+}
+
+bool parse_scaling(const std::string& name, Scaling& scaling) {
+  if (name == "sharp") scaling = Scaling::sharp;
+  else if (name == "nearest") scaling = Scaling::nearest;
+  else return false;
+  return true;
+}
