@@ -2,6 +2,7 @@
 // and then their PC scan code, the way the console's character read delivers them.
 #include <SDL.h>
 
+#include "window/dos_keys.h"
 #include "window/window.h"
 
 namespace {

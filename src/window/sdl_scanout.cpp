@@ -13,6 +13,7 @@
 #include "base/console.h"
 #include "base/rgb_scaler.h"
 #include "window/window.h"
+#include "window/window_view.h"
 #include "window/window_internal.h"
 #include "machine/hud.h"
 

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+// Retrace k starts at epoch + k*p, p = DOTS_PER_FRAME / DOT_CLOCK_HZ s. The first nanosecond at or after
+// the start of the first retrace strictly after now (a call during a retrace waits for the next).
+int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns);
+
 // Sets the clock's epoch to now; read_key then waits for keys.
 void retrace_clock_start();
 // The clock's operations of the window's platform: the retrace wait, the music time, the

@@ -7,6 +7,7 @@
 
 #include "base/mode13h.h"
 #include "window/window.h"
+#include "window/window_view.h"
 
 ViewRect letterbox_rect(int window_w, int window_h, bool integer_scaling) {
   const int W = window_w > 0 ? window_w : 1;

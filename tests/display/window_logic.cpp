@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "base/rgb_scaler.h"
+#include "window/dos_keys.h"
 #include "window/window.h"
+#include "window/window_view.h"
 #include "window/window_internal.h"
 
 namespace {
