@@ -92,7 +92,7 @@ TEST(Assets, ProgramEntryNamesAreTheArchivesEntries) {
   EXPECT_EQ(names, program_entry_names());
 }
 
-TEST(Assets, PaletteIsARampFromBlackToWhite) {
+TEST(Assets, PaletteIsARampFromBlackToCream) {
   const Palette8& p = assets().pictures.at("zoom_3.pcx").palette;
   int previous = -1;
   for (int i = 0; i < 256; ++i) {
@@ -108,7 +108,10 @@ TEST(Assets, PaletteIsARampFromBlackToWhite) {
     previous = light;
   }
   EXPECT_EQ(p[0] + p[1] + p[2], 0);
-  EXPECT_EQ(p[765] + p[766] + p[767], 3 * 252);
+  // The top is a light cream, not pure white: the reversed scenes' background is a page, not glare.
+  EXPECT_EQ(p[765], 252);
+  EXPECT_GE(p[767], 160);
+  EXPECT_LT(p[765] + p[766] + p[767], 3 * 252);
 }
 
 TEST(Assets, PicturesKeepTheIndicesTheScenesGiveAMeaning) {

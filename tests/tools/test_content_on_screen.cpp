@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -95,6 +96,31 @@ TEST(OnScreen, TheSpikeStaysInsideTheLiftShaftItIsFramedIn) {
         ASSERT_LT(b.x1, 286) << "under the floor strip";
       }
   EXPECT_GT(tallest, 120) << "the spike should fill its shaft";
+}
+
+TEST(OnScreen, TheSpikeHasNoTurnThatLooksTheSame) {
+  // The closing scenes turn it 9 degrees a retrace about the screen's axes, so its picture
+  // comes back after 40 retraces; a ball that some shorter turn (a divisor of 360 degrees that
+  // is a multiple of 9) maps onto itself would come back sooner. Each vertex turned must then
+  // land on another, within a unit.
+  const Mesh& spike = mesh("spike.r3d");
+  const double pi = 3.14159265358979323846;
+  for (int axis = 0; axis < 3; ++axis)
+    for (int degrees : {9, 18, 36, 45, 72, 90, 180}) {
+      const double c = std::cos(degrees * pi / 180.0), s = std::sin(degrees * pi / 180.0);
+      bool symmetric = true;
+      for (size_t i = 0; i < spike.vertices.size() && symmetric; ++i) {
+        double p[3] = {double(spike.vertices[i].x), double(spike.vertices[i].y), double(spike.vertices[i].z)};
+        const int a1 = (axis + 1) % 3, a2 = (axis + 2) % 3;
+        const double u = c * p[a1] - s * p[a2], v = s * p[a1] + c * p[a2];
+        p[a1] = u, p[a2] = v;
+        bool found = false;
+        for (const MeshVertex& q : spike.vertices)
+          found = found || (std::fabs(q.x - p[0]) <= 1.0 && std::fabs(q.y - p[1]) <= 1.0 && std::fabs(q.z - p[2]) <= 1.0);
+        symmetric = found;
+      }
+      EXPECT_FALSE(symmetric) << "a turn of " << degrees << " degrees about axis " << axis << " maps the spike onto itself";
+    }
 }
 
 TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
@@ -186,8 +212,16 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
   FILE* in = std::fopen(fifo.c_str(), "rb");
   std::vector<uint8_t> record(frames::RECORD_BYTES);
   std::vector<std::vector<double>> per_frame;   // per frame: the contrast of every card
+  std::vector<double> white;                     // per frame: the share of pure white pixels
   while (in && std::fread(record.data(), 1, record.size(), in) == record.size()) {
     const std::vector<double> light = frames::brightness(record.data() + frames::FRAME_BYTES);
+    const uint8_t* table = record.data() + frames::FRAME_BYTES;
+    long pure = 0;
+    for (size_t i = 0; i < frames::FRAME_BYTES; ++i) {
+      const uint8_t* rgb = table + 3 * record[i];
+      pure += rgb[0] == 63 && rgb[1] == 63 && rgb[2] == 63;
+    }
+    white.push_back(double(pure) / double(frames::FRAME_BYTES));
     std::vector<double> c(cards.size());
     for (size_t k = 0; k < cards.size(); ++k) c[k] = frames::contrast(record.data(), light, cards[k]);
     per_frame.push_back(c);
@@ -198,6 +232,16 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
   const std::vector<uint8_t> trace = read_file_bytes(dir / "trace.txt");
   const std::vector<int> positions = frames::frame_positions(std::string(trace.begin(), trace.end()));
   ASSERT_EQ(positions.size(), per_frame.size());
+
+  // The scenes of the first object (positions 1-4) in the reversed palette: a bright page,
+  // not a glare of pure white.
+  double white_sum = 0.0;
+  int white_frames = 0;
+  for (size_t f = 0; f < white.size(); ++f)
+    if (positions[f] >= 1 && positions[f] <= 4) white_sum += white[f], ++white_frames;
+  ASSERT_GT(white_frames, 0);
+  std::printf("pure white in positions 1-4: %.1f %% of the screen\n", 100.0 * white_sum / white_frames);
+  EXPECT_LE(white_sum / white_frames, 0.30);
 
   for (size_t k = 0; k < cards.size(); ++k) {
     std::vector<double> shown;

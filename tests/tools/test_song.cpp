@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <xmp.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <set>
 
 #include "content/content.h"
@@ -143,8 +145,10 @@ TEST(Song, KeepsTheTimelineFreeOfJumpsAndItsSyncChannelsFreeOfEffects) {
         if (cell.effect != 0 || cell.param != 0) used.insert(cell.effect);
         if (cell.volume >= 0x60 && cell.volume < 0x80) used.insert(0xA);   // a volume-column slide
       }
-  // The tracker idiom: arpeggio, portamento, vibrato (plain and with a volume slide), panning.
-  for (int effect : {0x0, 0x3, 0x4, 0x6, 0x8, 0xA}) EXPECT_TRUE(used.count(effect)) << "effect " << effect << " unused";
+  // The tracker idiom: arpeggio, slides up and down, portamento, vibrato (plain and with a
+  // volume slide), tremolo, panning and its slides, volume slides, the retriggered roll.
+  for (int effect : {0x0, 0x1, 0x2, 0x3, 0x4, 0x6, 0x7, 0x8, 0xA, 0x19, 0x1B})
+    EXPECT_TRUE(used.count(effect)) << "effect " << effect << " unused";
 }
 
 TEST(Song, EndsEveryTuneNoteWhereItIsMeant) {
@@ -198,6 +202,206 @@ TEST(Song, MixIsStereoBalancedAndDiesAwayBeforeTheEnd) {
     std::printf("%s: %.2f LUFS, bass %.2f LUFS\n", d.name, level, bass);
     EXPECT_LT(std::fabs(level - bass), 6.0) << d.name;
   }
+}
+
+}  // namespace
+
+namespace {
+
+const measure::Stereo& mix() {
+  static const measure::Stereo m = measure::render(song());
+  return m;
+}
+
+bool is_music(int channel) { return channel != SYNC && channel != SYNC2; }
+
+// Krumhansl and Kessler's key profiles, from the tonic up.
+constexpr std::array<double, 12> MAJOR{6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+constexpr std::array<double, 12> MINOR{6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+
+// The key a pattern is in, by the best match of the rows its pitched notes sound to a key
+// profile. A major key is given as its relative minor (0..11 = the minor tonic), so that the
+// two readings of one key signature count once.
+int key_of(const xm::Pattern& p) {
+  std::array<double, 12> weight{};
+  for (int c : {BASS, PAD1, PAD2, PAD3, LEAD, BELL}) {
+    int sounding = -1;
+    for (int row = 0; row < 64; ++row) {
+      const uint8_t n = p.at(row, c).note;
+      if (n == xm::KEY_OFF) sounding = -1;
+      else if (n) sounding = (n - 1) % 12;
+      if (sounding >= 0) weight[size_t(sounding)] += 1.0;
+    }
+  }
+  auto score = [&](const std::array<double, 12>& profile, int tonic) {
+    double mw = 0, mp = 0;
+    for (int i = 0; i < 12; ++i) mw += weight[size_t(i)] / 12, mp += profile[size_t(i)] / 12;
+    double num = 0, dw = 0, dp = 0;
+    for (int i = 0; i < 12; ++i) {
+      const double w = weight[size_t((tonic + i) % 12)] - mw, q = profile[size_t(i)] - mp;
+      num += w * q, dw += w * w, dp += q * q;
+    }
+    return num / std::sqrt(dw * dp + 1e-12);
+  };
+  double best = -2.0;
+  int key = 0;
+  for (int tonic = 0; tonic < 12; ++tonic) {
+    if (score(MINOR, tonic) > best) best = score(MINOR, tonic), key = tonic;
+    if (score(MAJOR, tonic) > best) best = score(MAJOR, tonic), key = (tonic + 9) % 12;
+  }
+  return key;
+}
+
+// A pattern's line in one channel as intervals and rhythm: the same tune in another key reads
+// the same.
+std::vector<int> contour(const xm::Pattern& p, int channel) {
+  std::vector<int> out;
+  int previous = 0;
+  for (int row = 0; row < 64; ++row) {
+    const uint8_t n = p.at(row, channel).note;
+    if (n == 0 || n == xm::KEY_OFF) continue;
+    out.push_back(row);
+    out.push_back(previous ? n - previous : 0);
+    previous = n;
+  }
+  return out;
+}
+
+TEST(Song, DevelopsItsMaterial) {
+  // Tunes, harmony and keys: distinct lead lines (transposed ones count once), distinct
+  // four-bar progressions of the pads' chords, and at least two keys.
+  std::set<std::vector<int>> phrases, progressions;
+  std::set<int> keys;
+  for (int position = 0; position < 21; ++position) {
+    const xm::Pattern& p = at_position(position);
+    const std::vector<int> tune = contour(p, LEAD);
+    if (tune.size() >= 8) phrases.insert(tune);
+    std::vector<int> chords;
+    int lowest = 0;
+    for (int bar = 0; bar < 4; ++bar) {
+      const uint8_t n = p.at(bar * 16, PAD1).note;
+      if (n == 0 || n == xm::KEY_OFF) break;
+      if (!lowest) lowest = n;
+      for (int c : {PAD1, PAD2, PAD3}) chords.push_back((p.at(bar * 16, c).note - lowest + 120) % 12);
+    }
+    if (chords.size() == 12) progressions.insert(chords);
+    if (position >= 3) keys.insert(key_of(p));
+  }
+  std::printf("%zu lead phrases, %zu progressions, %zu keys\n", phrases.size(), progressions.size(), keys.size());
+  EXPECT_GE(phrases.size(), 7u);
+  EXPECT_GE(progressions.size(), 3u);
+  EXPECT_GE(keys.size(), 2u);
+
+  // The second half is not the first one recombined: in each of positions 11-19 at least 30 %
+  // of the notes and effects were never heard in that row and channel before.
+  std::set<std::tuple<int, int, int, int, int, int, int>> heard;
+  for (int position = 0; position < 21; ++position) {
+    const xm::Pattern& p = at_position(position);
+    int cells = 0, fresh = 0;
+    for (int row = 0; row < 64; ++row)
+      for (int c = 0; c < p.channels; ++c) {
+        const xm::Cell& cell = p.at(row, c);
+        if (!is_music(c) || (!cell.note && !cell.volume && !cell.effect && !cell.param)) continue;
+        const auto key = std::make_tuple(row, c, int(cell.note), int(cell.instrument), int(cell.volume), int(cell.effect),
+                                         int(cell.param));
+        ++cells;
+        fresh += heard.count(key) == 0;
+      }
+    for (int row = 0; row < 64; ++row)
+      for (int c = 0; c < p.channels; ++c) {
+        const xm::Cell& cell = p.at(row, c);
+        heard.insert(std::make_tuple(row, c, int(cell.note), int(cell.instrument), int(cell.volume), int(cell.effect),
+                                     int(cell.param)));
+      }
+    const double share = cells ? double(fresh) / cells : 0.0;
+    std::printf("position %2d: %3.0f %% new\n", position, 100.0 * share);
+    if (position >= 11 && position <= 19) {
+      EXPECT_GE(share, 0.30) << "position " << position;
+    }
+  }
+}
+
+TEST(Song, LoudnessBuildsToTheFinaleWithoutOvershooting) {
+  const double integrated = measure::loudness(mix()), range = measure::loudness_range(mix());
+  const double middle = measure::loudness(measure::positions(mix(), 3, 8));
+  const double finale = measure::loudness(measure::positions(mix(), 15, 19));
+  const double peak = measure::true_peak_dbtp(mix());
+  std::printf("%.2f LUFS, range %.1f LU, 3-8 %.2f LUFS, 15-19 %.2f LUFS, true peak %.2f dBTP\n", integrated, range,
+              middle, finale, peak);
+  EXPECT_NEAR(integrated, -16.0, 1.5);
+  EXPECT_GE(range, 6.0) << "the song stays at one level";
+  EXPECT_GE(finale - middle, 1.5) << "the finale does not build";
+  EXPECT_LE(peak, -1.0);
+}
+
+TEST(Song, DrumsAndMixFillTheSpectrumAndTheStereoField) {
+  auto solo = [](int channel) { return measure::render(song(), {channel}); };
+  const measure::Stereo kick = solo(KICK), snare = solo(SNARE);
+  const double snare_over_kick = measure::loudness(snare) - measure::loudness(kick);
+  const double kick_attack = measure::rms_dbfs(measure::band(kick, 600.0, 2500.0));
+  const double snare_crack = measure::rms_dbfs(measure::band(snare, 1000.0, 5000.0)) - measure::rms_dbfs(snare);
+  const double presence = measure::rms_dbfs(measure::band(mix(), 2500.0, 8000.0));
+  const double wide = measure::correlation(mix());
+  const double lows = measure::correlation(measure::filtered(mix(), {measure::low_pass(150.0), measure::low_pass(150.0)}));
+  std::printf("snare - kick %.1f LU, kick 0.6-2.5 kHz %.1f dB, snare 1-5 kHz %.1f dB of its whole, "
+              "mix 2.5-8 kHz %.1f dB, L/R correlation %.3f (lows %.3f)\n",
+              snare_over_kick, kick_attack, snare_crack, presence, wide, lows);
+  EXPECT_GE(snare_over_kick, -1.0);
+  EXPECT_GE(kick_attack, -50.0) << "the kick has no attack";
+  EXPECT_GE(snare_crack, -8.0) << "the snare has no crack";
+  EXPECT_GE(presence, -30.0) << "a hole in the presence range";
+  EXPECT_GE(wide, 0.6);
+  EXPECT_LE(wide, 0.75);
+  EXPECT_GE(lows, 0.95) << "the low end is not mono";
+}
+
+TEST(Song, EndsOnATonicChordThatRingsOut) {
+  // The last notes start together and are the tonic triad of the last key with the tune on
+  // the tonic; they sound for seconds and die away just before the program ends at row 62.
+  const xm::Pattern& last = at_position(20);
+  int hit = -1;
+  for (int row = 0; row < 62; ++row)
+    for (int c = 0; c < last.channels; ++c)
+      if (is_music(c) && last.at(row, c).note && last.at(row, c).note != xm::KEY_OFF) hit = row;
+  ASSERT_GE(hit, 0);
+  const int tonic = key_of(at_position(19));
+  const uint8_t lead = last.at(hit, LEAD).note;
+  ASSERT_TRUE(lead && lead != xm::KEY_OFF) << "the tune does not take part in the last chord";
+  EXPECT_EQ((lead - 1) % 12, tonic) << "the tune ends off the tonic";
+  for (int c : {BASS, PAD1, PAD2, PAD3}) {
+    const uint8_t n = last.at(hit, c).note;
+    const int interval = (n - 1 - tonic + 120) % 12;
+    EXPECT_TRUE(interval == 0 || interval == 3 || interval == 7) << "channel " << c << " is off the tonic chord";
+  }
+  const double hit_seconds = (20 * 64 + hit) * double(measure::ROW_SAMPLES) / measure::RATE;
+  const double audible = double(measure::end_above(mix(), -60.0)) / measure::RATE;
+  const double silence = double(mix().left.size() - measure::end_of_sound(mix())) / measure::RATE;
+  std::printf("last hit at %.2f s rings for %.2f s, then %.2f s of silence\n", hit_seconds, audible - hit_seconds,
+              silence);
+  EXPECT_GE(audible - hit_seconds, 2.5) << "the last chord is cut short";
+  EXPECT_LE(silence, 0.3) << "the song falls silent long before the end";
+}
+
+TEST(Song, GivesThePicturesABeatInEveryPosition) {
+  // Sync commands other than the bare W move the pictures: every position has some, and the
+  // screen never waits more than about 8 s for the next.
+  int last_event = 0, longest = 0;
+  for (int position = 0; position < 21; ++position) {
+    int events = 0;
+    for (int row = 0; row < 64; ++row) {
+      const int at = position * 64 + row;
+      for (int command : commands(at_position(position), row))
+        if (command != 0) {
+          ++events;
+          longest = std::max(longest, at - last_event);
+          last_event = at;
+        }
+    }
+    EXPECT_GT(events, 0) << "no sync event in position " << position;
+  }
+  longest = std::max(longest, 20 * 64 + 62 - last_event);
+  std::printf("longest wait for a sync event: %.2f s\n", longest * 0.12);
+  EXPECT_LE(longest * 0.12, 8.0);
 }
 
 }  // namespace

@@ -154,13 +154,30 @@ Mesh make_palikka() {
   return b.finish();
 }
 
-// A ball with twelve spikes, on a subdivided icosahedron.
+// A ball with twelve spikes of different lengths, on a subdivided icosahedron.
 Mesh make_spike() {
   const double g = (1.0 + std::sqrt(5.0)) / 2.0;
   std::vector<V3> points = {{-1, g, 0}, {1, g, 0}, {-1, -g, 0}, {1, -g, 0}, {0, -1, g}, {0, 1, g},
                             {0, -1, -g}, {0, 1, -g}, {g, 0, -1}, {g, 0, 1}, {-g, 0, -1}, {-g, 0, 1}};
   for (V3& p : points) p = normalise(p);
-  const std::vector<V3> spikes = points;
+  // The spikes lean off the icosahedron's corners and differ in length and girth, so that no
+  // turn of the ball looks like another.
+  struct Spike {
+    V3 direction;
+    double length, width;
+  };
+  std::vector<Spike> spikes;
+  uint32_t state = 2024;
+  auto jitter = [&] {
+    state = state * 1664525u + 1013904223u;
+    return double(state >> 8) / double(1u << 24) * 2.0 - 1.0;   // -1..1
+  };
+  for (const V3& p : points) {
+    const V3 lean{jitter(), jitter(), jitter()};
+    const double length = 300.0 + 100.0 * (0.5 + 0.5 * jitter());
+    const double degrees = 25.0 + 5.0 * jitter();
+    spikes.push_back({normalise(p + lean * 0.22), length, det::cos(degrees * det::PI / 180.0)});
+  }
   std::vector<std::array<int, 3>> faces = {{0, 11, 5}, {0, 5, 1},  {0, 1, 7},   {0, 7, 10}, {0, 10, 11},
                                            {1, 5, 9},  {5, 11, 4}, {11, 10, 2}, {10, 7, 6}, {7, 1, 8},
                                            {3, 9, 4},  {3, 4, 2},  {3, 2, 6},   {3, 6, 8},  {3, 8, 9},
@@ -185,15 +202,25 @@ Mesh make_spike() {
     }
     faces = next;
   }
+  // Each tip on the vertex nearest its direction, and the longest one 400 long, so that the
+  // ball's reach stays what the lift shaft is made for.
+  double longest = 0.0;
+  for (Spike& spike : spikes) {
+    V3 nearest = points[0];
+    for (const V3& p : points)
+      if (dot(p, spike.direction) > dot(nearest, spike.direction)) nearest = p;
+    spike.direction = nearest;
+    longest = spike.length > longest ? spike.length : longest;
+  }
+  for (Spike& spike : spikes) spike.length *= 400.0 / longest;
   Builder b;
-  const double width = det::cos(26.0 * det::PI / 180.0);
   for (const V3& p : points) {
     double lift = 0.0;
-    for (const V3& s : spikes) {
-      const double t = (dot(p, s) - width) / (1.0 - width);
-      if (t > 0.0 && t * t * t > lift) lift = t * t * t;
+    for (const Spike& s : spikes) {
+      const double t = (dot(p, s.direction) - s.width) / (1.0 - s.width);
+      if (t > 0.0 && s.length * t * t * t > lift) lift = s.length * t * t * t;
     }
-    b.add(p * (490.0 + 400.0 * lift));   // tips within the lift shaft's opening at the nearest distance
+    b.add(p * (490.0 + lift));   // tips within the lift shaft's opening at the nearest distance
   }
   for (const auto& f : faces) b.tri(f[0], f[1], f[2]);
   return b.finish();

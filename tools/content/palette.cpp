@@ -2,13 +2,15 @@
 
 namespace {
 
+// The ramp from black through violet and orange to a warm cream: its top is not pure white, so
+// the reversed palette's background, index 0 there, reads as paper rather than glare.
 struct Key {
   int index, r, g, b;   // 6-bit components
 };
 
 constexpr Key KEYS[] = {
     {0, 0, 0, 0},      {36, 3, 3, 15},    {80, 17, 5, 30},  {124, 38, 9, 31},
-    {164, 56, 24, 17}, {204, 63, 45, 10}, {232, 63, 57, 32}, {255, 63, 63, 63},
+    {164, 56, 24, 17}, {204, 63, 45, 10}, {232, 63, 57, 32}, {255, 63, 61, 52},
 };
 
 Palette8 build() {

@@ -16,3 +16,4 @@ xm::Instrument make_bass();
 xm::Instrument make_pad();
 xm::Instrument make_lead();
 xm::Instrument make_bell();
+xm::Instrument make_counter();

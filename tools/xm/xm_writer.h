@@ -10,17 +10,25 @@ namespace xm {
 
 inline constexpr uint8_t EFFECT_W = 32;   // the tracker's letter W: a sync command
 inline constexpr uint8_t KEY_OFF = 97;
-// Effect column: 0xy arpeggio (effect 0 with a non-zero parameter), 3xx tone portamento,
-// 4xy vibrato, 6xy vibrato on with a volume slide, 8xx panning, Axy volume slide.
+// Effect column: 0xy arpeggio (effect 0 with a non-zero parameter), 1xx and 2xx pitch slides up
+// and down, 3xx tone portamento, 4xy vibrato, 6xy vibrato on with a volume slide, 7xy tremolo,
+// 8xx panning, Axy volume slide, Pxy panning slide (x right, y left), Rxy multi retrig (x the
+// volume change, y the ticks between retriggers).
 inline constexpr uint8_t EFFECT_ARPEGGIO = 0x0;
+inline constexpr uint8_t EFFECT_SLIDE_UP = 0x1;
+inline constexpr uint8_t EFFECT_SLIDE_DOWN = 0x2;
 inline constexpr uint8_t EFFECT_PORTAMENTO = 0x3;
 inline constexpr uint8_t EFFECT_VIBRATO = 0x4;
 inline constexpr uint8_t EFFECT_VIBRATO_SLIDE = 0x6;
+inline constexpr uint8_t EFFECT_TREMOLO = 0x7;
 inline constexpr uint8_t EFFECT_PANNING = 0x8;
 inline constexpr uint8_t EFFECT_VOLUME_SLIDE = 0xA;
+inline constexpr uint8_t EFFECT_PANNING_SLIDE = 0x19;
+inline constexpr uint8_t EFFECT_RETRIG = 0x1B;
 // Volume column bytes.
 inline constexpr uint8_t volume_set(int v) { return uint8_t(0x10 + (v < 0 ? 0 : v > 64 ? 64 : v)); }
 inline constexpr uint8_t volume_slide_down(int per_tick) { return uint8_t(0x60 + (per_tick & 15)); }
+inline constexpr uint8_t volume_fine_down(int per_row) { return uint8_t(0x80 + (per_row & 15)); }
 
 struct Sample {
   std::string name;
