@@ -41,6 +41,9 @@ int run_window(const WindowOptions& options, void (*flow)());
 // from any thread; defined in the display library itself (no SDL), so headless builds and tests
 // link them too.
 void hud_set_status(int position, int row);
+// A restart of the flow: the status it starts from (-1 -1: not known before its first read) and
+// no sync command yet.
+void hud_restart(int position, int row);
 // Every synchronisation command: the last one other than 0 and when, and whether 0 comes on
 // every row.
 void hud_set_sync(int command);

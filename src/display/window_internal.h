@@ -30,6 +30,13 @@ std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
 // Where the music stands on its timeline (0..1) and the scene boundaries on it.
 double hud_elapsed_fraction();
 std::vector<double> hud_scene_marks();
+// Where the pointer marks the timeline (0..1), -1 none.
+void hud_set_pointer(double fraction);
+double hud_pointer();
+// The timeline's length: the music up to the end of the last scene, at the song's initial pace.
+int64_t hud_total_ns();
+// Where scene 1..SCENE_COUNT starts on it.
+int64_t hud_scene_start_ns(int scene);
 
 // The heads-up font has a glyph of its own for this character (any other shows as '?').
 bool hud_font_has(char c);
@@ -39,8 +46,10 @@ void hud_show_notice(const std::string& text);
 struct SDL_Renderer;
 // Draws the heads-up line over the window's top-left corner, wrapped to the window's width.
 void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h);
-// The timeline bar along the bottom edge, the scene boundaries marked.
+// The timeline bar along the bottom edge, the scene boundaries marked, and the pointer's mark.
 void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h);
+// The bar's height in output pixels.
+int hud_timeline_height(int output_h);
 
 struct SDL_Window;
 // X11 (no-ops elsewhere): catches the errors that follow the window's destruction from outside
