@@ -168,7 +168,7 @@ std::string notice_text() {
 }  // namespace
 
 std::string hud_note() {
-  std::string s = fast_forward_active() ? "SEEKING" : "";
+  std::string s = viewer_seeking() ? "SEEKING" : "";
   if (s.empty()) {
     if (viewer_paused()) s = "PAUSED";
     if (steady_now_ns() < volume_shown_until.load()) s += (s.empty() ? "" : "  ") + volume_text();
@@ -218,7 +218,9 @@ std::string status_fields(double frames_per_second) {
   const int status_row = rows_at(position, std::max(0, row));
   const bool zeros = zero_sync_run.load(std::memory_order_relaxed) >= EVERY_ROW_RUN &&
                      status_row - zero_sync_row.load(std::memory_order_relaxed) <= 1;
-  if (sync > 0) {
+  if (seeking) {
+    s += "-";   // the commands the fast-forward passes are not the ones the seek lands after
+  } else if (sync > 0) {
     char ago[48];
     std::snprintf(ago, sizeof ago, "%d %.1fs ago", sync, double(play_now_ns() - hud_sync_at.load()) / 1e9);
     s += ago;
@@ -226,7 +228,7 @@ std::string status_fields(double frames_per_second) {
   } else {
     s += zeros ? "0 every row" : "-";
   }
-  if (fast_forward_active()) s += "  SEEKING";
+  if (viewer_seeking()) s += "  SEEKING";
   if (viewer_paused()) s += "  PAUSED";
   if (viewer_muted() || viewer_volume() < 100 || steady_now_ns() < volume_shown_until.load()) s += "  " + volume_text();
   append_field(s, notice_text());
