@@ -174,9 +174,10 @@ int64_t music_now_ns() {
 }
 
 // A seek to a time of the music, kept between the beginning and a second before the last
-// scene's end (a seek past the end would end the run).
+// scene's end (a seek past the end would end the run), where the timeline is known.
 void seek_to_ns(int64_t ns) {
-  const int64_t last = std::max<int64_t>(0, hud_total_ns() - NS_PER_SECOND);
+  const int64_t total = hud_total_ns();
+  const int64_t last = total > 0 ? std::max<int64_t>(0, total - NS_PER_SECOND) : INT64_MAX;
   viewer_request_seek({SeekKind::time, std::clamp<int64_t>(ns, 0, last)});
   retrace_clock_wake();
 }
