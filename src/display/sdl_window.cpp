@@ -238,8 +238,9 @@ bool window_key(SDL_Keycode code, uint16_t mod, Key& key, bool& typed) {
     case SDLK_MINUS:
     case SDLK_KP_MINUS: key = Key::minus; return true;
     case SDLK_m: key = Key::m; return true;
-    case SDLK_COMMA: key = Key::comma; return true;
-    case SDLK_PERIOD: key = Key::period; return true;
+    // With Shift they type another character (">", ":"), which goes to the demonstration.
+    case SDLK_COMMA: key = Key::comma; return (mod & KMOD_SHIFT) == 0;
+    case SDLK_PERIOD: key = Key::period; return (mod & KMOD_SHIFT) == 0;
     default: break;
   }
   typed = false;

@@ -23,6 +23,7 @@
 #include "display/vga.h"
 #include "display/viewer.h"
 #include "display/window.h"
+#include "display/window_internal.h"
 #include "run_program.h"
 #include "scenes/play_range.h"
 #include "support/xvfb.h"
@@ -115,7 +116,8 @@ void pause_driver() {
 }
 
 // Right, Page Down, then Left: scenes 2, 3 and back to 2; then Home while paused, which starts
-// over (still paused until Space); then the window is closed.
+// over (still paused until Space) and shows the beginning on the heads-up line at once; then
+// the window is closed.
 void seek_driver() {
   wait_live(1);
   push_key(SDLK_RIGHT);
@@ -132,6 +134,11 @@ void seek_driver() {
   while (current_scene.load() != 1) std::this_thread::sleep_for(1ms);
   std::this_thread::sleep_for(300ms);
   if (retrace_number() != 0) end_program(6);   // held before its first retrace
+  // The heads-up line says so at once, not the place it was paused at.
+  if (hud_line(0).rfind("0:00/2:41  SCENE 1/21  POS 0 ROW 0  ", 0) != 0) {
+    trace_line("# home shows %s", hud_line(0).c_str());
+    end_program(7);
+  }
   trace_line("# resume");
   push_key(SDLK_SPACE);
   wait_live(1);
