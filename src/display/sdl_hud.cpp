@@ -188,7 +188,7 @@ void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h) {
   // Where the pointer is: a white mark, taller than the bar, where a click would seek to.
   if (const double pointer = hud_pointer(); pointer >= 0) {
     SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
-    const SDL_Rect mark{int(pointer * output_w) - px / 2, top - 2 * px, std::max(1, px), height + 2 * px};
+    const SDL_Rect mark{int(pointer * output_w) - px, top - 2 * px, 2 * px, height + 2 * px};
     SDL_RenderFillRect(renderer, &mark);
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
