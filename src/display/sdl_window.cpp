@@ -194,7 +194,11 @@ void frame_step(int step) {
   viewer_set_paused(true);
   SeekTarget last;
   int64_t from = 0;
-  if (viewer_seeking() && viewer_last_seek(last) && last.kind == SeekKind::retrace) from = last.value;
+  // During another seek: from its target (a time's: the retrace that holds it).
+  if (viewer_seeking() && viewer_last_seek(last))
+    from = last.kind == SeekKind::retrace
+               ? last.value
+               : int64_t(__int128(music_now_ns()) * DOT_CLOCK_HZ / NS_PER_RETRACE_NUM);
   else from = frame_history_newest() >= 0 && shown_retrace >= 0 ? shown_retrace : retrace_number();
   viewer_request_seek({SeekKind::retrace, std::max<int64_t>(1, from + step)});
   retrace_clock_wake();
