@@ -173,19 +173,27 @@ int64_t music_now_ns() {
   return music_time_ns();
 }
 
-// A seek to a time of the music, kept between the beginning and a second before the last
-// scene's end (a seek past the end would end the run), where the timeline is known.
-void seek_to_ns(int64_t ns) {
+// A time of the music kept between the beginning and a second before the last scene's end (a
+// seek past the end would end the run), where the timeline is known.
+int64_t seekable_ns(int64_t ns) {
   const int64_t total = hud_total_ns();
   const int64_t last = total > 0 ? std::max<int64_t>(0, total - NS_PER_SECOND) : INT64_MAX;
-  viewer_request_seek({SeekKind::time, std::clamp<int64_t>(ns, 0, last)});
+  return std::clamp<int64_t>(ns, 0, last);
+}
+
+void seek_to_ns(int64_t ns) {
+  viewer_request_seek({SeekKind::time, seekable_ns(ns)});
   retrace_clock_wake();
 }
 
-// Shift/Ctrl with Left/Right: whole milliseconds, so that the time reads as --start takes it.
+// Shift/Ctrl with Left/Right: whole milliseconds, so that the time reads as --start takes it. A
+// step forward that the end leaves no room for does nothing.
 void seek_by(int64_t step_ns) {
   const int64_t ms = 1000000;
-  seek_to_ns((music_now_ns() + step_ns) / ms * ms);
+  const int64_t now = music_now_ns();
+  const int64_t target = seekable_ns((now + step_ns) / ms * ms);
+  if (step_ns > 0 && target <= now) return;
+  seek_to_ns(target);
 }
 
 // , and .: pauses, then restarts the flow and fast-forwards it to the retrace before or after
