@@ -3,7 +3,8 @@
 // time the real-time mode takes per second of wall time (needs an X display: run under
 // xvfb-run; it skips without one). The built program also runs with 1, 2, 4 and 8 threads for
 // the frame work; serial_share is the part of the one-thread time that the threads do not
-// shorten, from Amdahl's law: (t_N / t_1 - 1/N) / (1 - 1/N).
+// shorten, from Amdahl's law: (t_N / t_1 - 1/N) / (1 - 1/N). The seeks: how long a seek in the
+// window takes to land (a jump to the last scene, seeks by 5 s and 30 s).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -42,6 +43,20 @@ void BM_seek_last_scene(benchmark::State& state) {
   bench_run::Child c;
   for (auto _ : state) {
     c = bench_run::run_child({"--headless", "--start", "p20", "--end", "p20r1"});
+    state.SetIterationTime(c.wall_s);
+  }
+  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+}
+
+// A seek by time as the window makes it (Shift+Right 5 s, Ctrl+Right 30 s from the beginning):
+// start-up and loading again, then the fast-forward to that time, landing as --start does. A
+// seek lands after a fast-forward from the beginning to its target, so a seek of 5 s later in
+// the run costs what a seek to that later time costs.
+void BM_seek_time(benchmark::State& state) {
+  const std::string to = std::to_string(state.range(0));
+  bench_run::Child c;
+  for (auto _ : state) {
+    c = bench_run::run_child({"--headless", "--start", to, "--end", to + ".05"});
     state.SetIterationTime(c.wall_s);
   }
   if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
@@ -109,6 +124,9 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_program)
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("seek/last_scene", BM_seek_last_scene)
+      ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("seek/time", BM_seek_time)
+      ->ArgName("seconds")->Arg(5)->Arg(30)
       ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_threads)
       ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)

@@ -68,26 +68,38 @@ void play_scenes() {
 
 // The flow starts over as the program does: the music from its beginning (the module and the
 // output device stay), the run's records fresh and loaded again, the keys and the virtual clock
-// of the run before gone; then it is fast-forwarded to the scene.
-void restart_demo(int scene) {
+// of the run before gone; then it is fast-forwarded to the seek's target.
+void restart_demo(const FlowRestart& restart) {
   flow_restartable.store(false);
   player_stop();
   begin_run();
   keyboard_clear();
   vclock_rewind();
   load_run();
-  play_start = scene_start_point(scene);
+  const SeekTarget& target = restart.target;
+  play_start = PlayPoint{};
+  if (target.kind == SeekKind::scene) play_start = scene_start_point(int(target.value));
+  if (target.kind == SeekKind::time) {
+    play_start.set = play_start.is_time = true;
+    play_start.ns = target.value;
+  }
+  // The heads-up line shows the target's place at once, before the flow reaches it.
+  hud_restart(play_start.is_time ? -1 : play_start.position, play_start.is_time ? -1 : play_start.row);
   {
-    // Where the run starts over and the point it fast-forwards to (0 0: none). Written before
-    // the fast-forward, which writes no lines; a jump made during another's fast-forward is
-    // written too.
+    // Where the run starts over and the point it fast-forwards to: a scene with its position and
+    // row (0 0: none), a time of the music (ns) or a retrace. Written before the fast-forward,
+    // which writes no lines; a seek made during another's fast-forward is written too.
     fast_forward_cancel();
     FlowEvent event;
-    trace_line("F %d %d %d", scene, play_start.position, play_start.row);
+    if (target.kind == SeekKind::scene)
+      trace_line("F %d %d %d", int(target.value), play_start.position, play_start.row);
+    else
+      trace_line("F %c %lld", target.kind == SeekKind::time ? 't' : 'r', static_cast<long long>(target.value));
   }
-  if (play_start.set) fast_forward_begin();
+  if (target.kind == SeekKind::retrace) fast_forward_retrace(target.value);
+  if (play_start.set || target.kind == SeekKind::retrace) fast_forward_begin();
   else fast_forward_cancel();
-  viewer_scene_request_done(scene);
+  viewer_seek_started(restart.request);
 }
 
 }  // namespace
@@ -142,7 +154,7 @@ void run_demo() {
       play_scenes();
       break;
     } catch (const FlowRestart& restart) {
-      restart_demo(restart.scene);
+      restart_demo(restart);
     }
   }
   current_scene.store(0, std::memory_order_relaxed);

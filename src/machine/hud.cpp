@@ -12,6 +12,7 @@
 
 #include "machine/av_offset.h"
 #include "machine/running_scene.h"
+#include "base/mode13h.h"
 #include "base/steady_time.h"
 #include "machine/viewer.h"
 
@@ -58,7 +59,54 @@ void append_number(std::string& s, int value) {
   s += value < 0 ? std::string("-") : std::to_string(value);
 }
 
+// The rows of the timeline before a time of music, at the song's initial pace.
+int rows_of_ns(int64_t ns) {
+  if (row_seconds <= 0) return 0;
+  return int(double(ns) / (row_seconds * 1e9));
+}
+
+// Where a seek under way lands, in rows of the timeline; false when no seek of the viewer's is
+// under way (the start-up's own fast-forward to --start shows the status it passes).
+bool seek_rows(int& rows) {
+  SeekTarget target;
+  if (!viewer_seeking() || !viewer_last_seek(target)) return false;
+  switch (target.kind) {
+    case SeekKind::scene: rows = rows_at(int(target.value) - 1, 0); break;
+    case SeekKind::time: rows = rows_of_ns(target.value); break;
+    case SeekKind::retrace:
+      rows = rows_of_ns(int64_t(double(target.value) * DOTS_PER_FRAME * 1e9 / DOT_CLOCK_HZ));
+      break;
+  }
+  if (target.kind == SeekKind::scene && target.value <= 1) rows = 0;
+  return true;
+}
+
+// The order position and row holding the timeline's row rows.
+void place_of_rows(int rows, int& position, int& row) {
+  position = 0;
+  while (position + 1 < int(rows_before.size()) - 1 && rows_before[position + 1] <= rows) ++position;
+  row = rows_before.empty() ? 0 : rows - rows_before[position];
+}
+
+std::atomic<double> pointer_fraction{-1};
+
 }  // namespace
+
+void hud_restart(int position, int row) {
+  hud_set_status(position, row);
+  hud_sync.store(-1);
+  zero_sync_row.store(-1);
+  zero_sync_run.store(0);
+}
+
+void hud_set_pointer(double fraction) { pointer_fraction.store(fraction); }
+double hud_pointer() { return pointer_fraction.load(); }
+
+int64_t hud_scene_start_ns(int scene) {
+  return scene <= 1 ? 0 : int64_t(double(rows_at(scene - 1, 0)) * row_seconds * 1e9);
+}
+
+int64_t hud_total_ns() { return int64_t(double(natural_end_rows) * row_seconds * 1e9); }
 
 void hud_set_status(int position, int row) {
   hud_position.store(position, std::memory_order_relaxed);
@@ -92,7 +140,9 @@ void hud_show_volume() { volume_shown_until.store(steady_now_ns() + 2 * NS_PER_S
 
 double hud_elapsed_fraction() {
   if (natural_end_rows <= 0) return 0;
-  const double f = double(rows_at(hud_position.load(), std::max(0, hud_row.load()))) / natural_end_rows;
+  int rows = 0;
+  if (!seek_rows(rows)) rows = rows_at(hud_position.load(), std::max(0, hud_row.load()));
+  const double f = double(rows) / natural_end_rows;
   return f < 0 ? 0 : f > 1 ? 1 : f;
 }
 
@@ -121,7 +171,7 @@ std::string notice_text() {
 }  // namespace
 
 std::string hud_note() {
-  std::string s = fast_forward_active() ? "SEEKING" : "";
+  std::string s = viewer_seeking() ? "SEEKING" : "";
   if (s.empty()) {
     if (viewer_paused()) s = "PAUSED";
     if (steady_now_ns() < volume_shown_until.load()) s += (s.empty() ? "" : "  ") + volume_text();
@@ -141,13 +191,22 @@ void append_field(std::string& s, const std::string& field) {
 
 // The line's fields up to the volume: time, scene, position and row, rate, sync, the viewer.
 std::string status_fields(double frames_per_second) {
-  const int position = hud_position.load(std::memory_order_relaxed);
-  const int row = hud_row.load(std::memory_order_relaxed);
+  int position = hud_position.load(std::memory_order_relaxed);
+  int row = hud_row.load(std::memory_order_relaxed);
+  int scene = current_scene.load(std::memory_order_relaxed);
+  // A seek shows where it lands from the moment it is asked for, never the places its
+  // fast-forward passes.
+  int target_rows = 0;
+  const bool seeking = seek_rows(target_rows);
+  if (seeking) {
+    place_of_rows(target_rows, position, row);
+    scene = std::min(position + 1, scene_count.load());
+  }
   std::string s;
   if (row_seconds > 0)
-    s = minutes(rows_at(position, std::max(0, row)) * row_seconds) + "/" + minutes(natural_end_rows * row_seconds) + "  ";
+    s = minutes((seeking ? target_rows : rows_at(position, std::max(0, row))) * row_seconds) + "/" +
+        minutes(natural_end_rows * row_seconds) + "  ";
   s += "SCENE ";
-  const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
   s += "/" + std::to_string(scene_count.load()) + "  POS ";
   append_number(s, position);
@@ -162,7 +221,9 @@ std::string status_fields(double frames_per_second) {
   const int status_row = rows_at(position, std::max(0, row));
   const bool zeros = zero_sync_run.load(std::memory_order_relaxed) >= EVERY_ROW_RUN &&
                      status_row - zero_sync_row.load(std::memory_order_relaxed) <= 1;
-  if (sync > 0) {
+  if (seeking) {
+    s += "-";   // the commands the fast-forward passes are not the ones the seek lands after
+  } else if (sync > 0) {
     char ago[48];
     std::snprintf(ago, sizeof ago, "%d %.1fs ago", sync, double(play_now_ns() - hud_sync_at.load()) / 1e9);
     s += ago;
@@ -170,7 +231,7 @@ std::string status_fields(double frames_per_second) {
   } else {
     s += zeros ? "0 every row" : "-";
   }
-  if (fast_forward_active()) s += "  SEEKING";
+  if (viewer_seeking()) s += "  SEEKING";
   if (viewer_paused()) s += "  PAUSED";
   if (viewer_muted() || viewer_volume() < 100 || steady_now_ns() < volume_shown_until.load()) s += "  " + volume_text();
   append_field(s, notice_text());

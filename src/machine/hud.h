@@ -24,6 +24,9 @@ void hud_set_data_folder(const std::string& folder);   // where the data files a
 // What the flow reports: the music status it read, and every synchronisation command (the
 // last one other than 0 and when, and whether 0 comes on every row).
 void hud_set_status(int position, int row);
+// A restart of the flow: the status it starts from (-1 -1: not known before its first read) and
+// no sync command yet.
+void hud_restart(int position, int row);
 void hud_set_sync(int command);
 
 // The heads-up line's text from the values the flow reported and the measured rate.
@@ -40,3 +43,10 @@ std::string hud_text(bool line_on, double frames_per_second, int64_t now_ns);
 // Where the music stands on its timeline (0..1) and the scene boundaries on it.
 double hud_elapsed_fraction();
 std::vector<double> hud_scene_marks();
+// Where the pointer marks the timeline (0..1), -1 none.
+void hud_set_pointer(double fraction);
+double hud_pointer();
+// The timeline's length: the music up to the end of the last scene, at the song's initial pace.
+int64_t hud_total_ns();
+// Where scene 1..hud_scene_count() starts on it.
+int64_t hud_scene_start_ns(int scene);

@@ -80,6 +80,8 @@ void wait_vertical_retrace() {
     const int64_t next = (vclock_now() / QUANTA_PER_RETRACE + 1) * QUANTA_PER_RETRACE;
     vclock_advance(next);
     vga.last_retrace = next / QUANTA_PER_RETRACE;
+    // A frame step's fast-forward ends here: this retrace's T line is the first written.
+    if (fast_forward_active()) follow_retrace_target(vga.last_retrace);
   }
   FlowEvent event;
   trace_line("T %lld", static_cast<long long>(vga.last_retrace.load()));

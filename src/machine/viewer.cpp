@@ -24,7 +24,12 @@ int64_t paused_since_ns = 0;   // steady time the current pause began
 std::atomic<bool> fast_forwarding{false};
 int64_t origin_t = 0;
 
-std::atomic<int> requested_scene{0};
+// The standing request (0: none) and the target of the last one asked for.
+std::mutex seek_mutex;
+std::atomic<uint64_t> seek_request{0};
+uint64_t seek_requests_made = 0;   // guarded by seek_mutex
+SeekTarget last_seek;              // guarded by seek_mutex
+std::atomic<int64_t> retrace_target{0};   // the retrace a fast-forward runs to, 0 none
 std::atomic<int> volume{100};
 std::atomic<bool> muted{false};
 std::atomic<void (*)()> pause_listener{nullptr};
@@ -62,7 +67,7 @@ bool viewer_paused() {
 namespace {
 bool holding() {
   return paused && !close_requested.load(std::memory_order_relaxed) &&
-         !(flow_restartable.load() && requested_scene.load() != 0);
+         !(flow_restartable.load() && seek_request.load() != 0);
 }
 }  // namespace
 
@@ -103,13 +108,30 @@ void fast_forward_end(int64_t t) {
   if (platform().go_live) platform().go_live(quanta_ns(t));
 }
 
-void fast_forward_cancel() { fast_forwarding.store(false); }
+void fast_forward_cancel() {
+  retrace_target.store(0);
+  fast_forwarding.store(false);
+}
 
 int64_t output_origin_t() { return origin_t; }
 
-void viewer_request_scene(int scene) { requested_scene.store(scene); }
-int viewer_requested_scene() { return requested_scene.load(); }
-void viewer_scene_request_done(int scene) { requested_scene.compare_exchange_strong(scene, 0); }
+void viewer_request_seek(const SeekTarget& target) {
+  std::lock_guard<std::mutex> lock(seek_mutex);
+  last_seek = target;
+  seek_request.store(++seek_requests_made);
+}
+
+bool viewer_seek_requested() { return seek_request.load() != 0; }
+
+bool viewer_last_seek(SeekTarget& target) {
+  std::lock_guard<std::mutex> lock(seek_mutex);
+  target = last_seek;
+  return seek_requests_made != 0;
+}
+
+bool viewer_seeking() { return seek_request.load() != 0 || fast_forward_active(); }
+
+void viewer_seek_started(uint64_t request) { seek_request.compare_exchange_strong(request, 0); }
 
 void viewer_checkpoint() {
   if (replay_seam().checkpoint) replay_seam().checkpoint();
@@ -118,7 +140,21 @@ void viewer_checkpoint() {
     viewer_wait_while_paused();
     check_close_request();
   }
-  if (flow_restartable.load() && requested_scene.load() != 0) throw FlowRestart{requested_scene.load()};
+  if (flow_restartable.load() && seek_request.load() != 0) {
+    std::unique_lock<std::mutex> lock(seek_mutex);
+    const FlowRestart restart{last_seek, seek_request.load()};
+    lock.unlock();
+    if (restart.request != 0) throw restart;
+  }
+}
+
+void fast_forward_retrace(int64_t retrace) { retrace_target.store(retrace); }
+
+void follow_retrace_target(int64_t retrace) {
+  const int64_t target = retrace_target.load();
+  if (target <= 0 || retrace < target || !fast_forward_active()) return;
+  retrace_target.store(0);
+  fast_forward_end(vclock_now());
 }
 
 void viewer_set_volume(int v) { volume.store(v < 0 ? 0 : v > 100 ? 100 : v); }

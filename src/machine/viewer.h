@@ -38,22 +38,40 @@ int64_t output_origin_t();
 // (platform.h, music_ns) once live.
 int64_t music_time_ns();
 
-// --- Jumps (window only) ---
-// The scene to restart the flow at (1..SCENE_COUNT), 0 none. The window asks; the flow answers at its
-// next retrace wait or music status read by unwinding to the start-up (FlowRestart). The request
-// stands until the restart has begun its fast-forward (viewer_scene_request_done), so that a
-// further jump counts from it; a newer request stands on.
-void viewer_request_scene(int scene);
-int viewer_requested_scene();   // 0 when none
-void viewer_scene_request_done(int scene);
+// --- Seeks (window only) ---
+// Where a seek restarts the flow and fast-forwards it to: the start of a scene, a time of the
+// music (landing where --start of that time lands), or the frame of a retrace (the fast-forward
+// ends in the retrace wait that reaches it, so its frame is the next one presented).
+enum class SeekKind { scene, time, retrace };
+struct SeekTarget {
+  SeekKind kind = SeekKind::scene;
+  int64_t value = 1;   // scene 1..the scene count, nanoseconds of music, or retrace number from 1
+};
+// The window asks; the flow answers at its next retrace wait or music status read by unwinding
+// to the start-up (FlowRestart). The request stands until the restart has begun its
+// fast-forward (viewer_seek_started), so that a further seek counts from it; a newer request
+// stands on.
+void viewer_request_seek(const SeekTarget& target);
+bool viewer_seek_requested();
+// The target of the seek asked for last (standing, fast-forwarding or landed); false when none
+// was asked for.
+bool viewer_last_seek(SeekTarget& target);
+// Whether a seek is under way: asked for and not yet landed (the window holds its picture).
+bool viewer_seeking();
 // Whether the flow may be restarted now (set while the scenes run in a window).
 extern std::atomic<bool> flow_restartable;
 struct FlowRestart {
-  int scene;
+  SeekTarget target;
+  uint64_t request;   // for viewer_seek_started
 };
+void viewer_seek_started(uint64_t request);
 // The checks every retrace wait and music status read makes first: the replay's jumps
-// (replay_seam.h), the close request, the pause and a jump asked for.
+// (replay_seam.h), the close request, the pause and a seek asked for.
 void viewer_checkpoint();
+// A retrace target's fast-forward: fast_forward_retrace(n) before it begins; the virtual retrace
+// wait calls follow_retrace_target with each retrace reached, which ends it at n.
+void fast_forward_retrace(int64_t retrace);
+void follow_retrace_target(int64_t retrace);
 
 // --- Volume ---
 // 0..100, the output only (never a WAV or a capture).

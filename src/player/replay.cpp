@@ -125,12 +125,32 @@ void unread_line(std::string line) {
   has_pending = true;
 }
 
+// A jump's line: "F scene pos row" (scene 1..21), "F t NS" (a time of the music, ns) or "F r N"
+// (the frame of retrace N, from 1); false for anything else.
+bool seek_of(const std::string& l, SeekTarget& target) {
+  int scene = 0, position = 0, row = 0, n = 0;
+  long long value = 0;
+  char kind = 0, tail = 0;
+  if (std::sscanf(l.c_str(), "F %d %d %d%c", &scene, &position, &row, &tail) == 3) {
+    target = {SeekKind::scene, scene};
+    return scene >= 1 && scene <= scene_count;
+  }
+  // Digits only after the kind: no sign, no spaces, at most 16 of them.
+  if (l.size() < 5 || l.size() > 20 || std::sscanf(l.c_str(), "F %c %lld%n", &kind, &value, &n) != 2 ||
+      size_t(n) != l.size() || l[1] != ' ' || l[3] != ' ' || l[4] < '0' || l[4] > '9')
+    return false;
+  if (kind == 't') target = {SeekKind::time, value};
+  else if (kind == 'r' && value >= 1) target = {SeekKind::retrace, value};
+  else return false;
+  return true;
+}
+
 // The numbers a line of kind letter holds, checked; the line's own kind is line[0].
 bool well_formed(const std::string& l) {
   if (l.empty() || std::strchr("TSCKJLBPVGXERFA", l[0]) == nullptr || (l.size() > 1 && l[1] != ' ')) return false;
   char word[16];
   unsigned a = 0, b = 0;
-  int n = 0, i = 0, j = 0, k = 0;
+  int n = 0, i = 0, j = 0;
   char tail = 0;
   switch (l[0]) {
     case 'G': case 'X': case 'B': return l.size() == 1;
@@ -139,7 +159,10 @@ bool well_formed(const std::string& l) {
     case 'S': return std::sscanf(l.c_str(), "S %d %d%c", &i, &j, &tail) == 2;
     case 'L': case 'V': return std::sscanf(l.c_str() + 1, " %8x%n", &a, &n) == 1 && n == 9 && l.size() == 10;
     case 'P': return std::sscanf(l.c_str(), "P %8x %8x%n", &a, &b, &n) == 2 && n == 19 && l.size() == 19;
-    case 'F': return std::sscanf(l.c_str(), "F %d %d %d%c", &i, &j, &k, &tail) == 3 && i >= 1 && i <= scene_count;
+    case 'F': {
+      SeekTarget target;
+      return seek_of(l, target);
+    }
     case 'R': {
       if (l.size() == 1) return true;
       SharedWord which;
@@ -323,7 +346,9 @@ void on_checkpoint() {
     close_requested.store(true);
     return;
   }
-  viewer_request_scene(std::atoi(l.c_str() + 2));
+  SeekTarget target;
+  seek_of(l, target);
+  viewer_request_seek(target);
   ++jumps;
 }
 

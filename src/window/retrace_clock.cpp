@@ -44,7 +44,7 @@ void wait_retrace_realtime() {
     {
       std::unique_lock<std::mutex> lock(wake_mutex);
       interrupted = wake.wait_until(lock, deadline, [] {
-        return close_requested.load(std::memory_order_relaxed) || viewer_paused() || viewer_requested_scene() != 0;
+        return close_requested.load(std::memory_order_relaxed) || viewer_paused() || viewer_seek_requested();
       });
     }
     if (interrupted) {

@@ -168,9 +168,11 @@ void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
 }
 
+int hud_timeline_height(int output_h) { return 3 * pixel_size(output_h); }
+
 void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h) {
   const int px = pixel_size(output_h);
-  const int height = 3 * px;
+  const int height = hud_timeline_height(output_h);
   const int top = output_h - height;
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer, 0, 0, 0, 170);
@@ -183,6 +185,12 @@ void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h) {
   for (double mark : hud_scene_marks()) {
     const SDL_Rect tick{int(mark * output_w), top, std::max(1, px), height};
     SDL_RenderFillRect(renderer, &tick);
+  }
+  // Where the pointer is: a white mark, taller than the bar, where a click would seek to.
+  if (const double pointer = hud_pointer(); pointer >= 0) {
+    SDL_SetRenderDrawColor(renderer, 255, 255, 255, 255);
+    const SDL_Rect mark{int(pointer * output_w) - px, top - 2 * px, 2 * px, height + 2 * px};
+    SDL_RenderFillRect(renderer, &mark);
   }
   SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
 }

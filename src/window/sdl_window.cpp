@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -41,7 +42,9 @@ bool hud_visible = false;
 bool redraw = true;   // the window was exposed or resized: the software path draws again
 // A viewer key that types a character: its text-input event is dropped too.
 bool swallow_text = false;
-int seek_target = 1;   // the scene asked for last (further jumps count from it while it runs)
+int64_t shown_retrace = -1;   // the retrace of the frame the scan-out shows (-1: none kept yet)
+// The pointer over the timeline, or a drag along it (which seeks when released).
+bool dragging = false;
 
 uint8_t scan_screen[FRAME_BYTES];
 uint8_t scan_table[PALETTE_BYTES];
@@ -119,7 +122,13 @@ void update_pointer() {
 
 void save_screenshot() {
   uint8_t pic[FRAME_BYTES], table[PALETTE_BYTES];
-  snapshot_display(pic, table);
+  // While a seek fast-forwards, screen holds what the window does not show: the held frame.
+  if (viewer_seeking()) {
+    std::memcpy(pic, scan_screen, FRAME_BYTES);
+    std::memcpy(table, scan_table, PALETTE_BYTES);
+  } else {
+    snapshot_display(pic, table);
+  }
   const int w = opts.screenshot_aspect ? 1280 : SCREEN_WIDTH;
   const int h = opts.screenshot_aspect ? 960 : SCREEN_HEIGHT;
   std::vector<uint8_t> rgb;
@@ -144,12 +153,65 @@ void save_screenshot() {
 
 // Left/Right, Page Up/Page Down: the previous or next scene; Home: the beginning.
 void jump(int step) {
-  const bool seeking = fast_forward_active() || viewer_requested_scene() != 0;
-  const int from = seeking ? seek_target : std::max(1, current_scene.load(std::memory_order_relaxed));
+  SeekTarget last;
+  const bool from_last = viewer_seeking() && viewer_last_seek(last) && last.kind == SeekKind::scene;
+  const int from = from_last ? int(last.value) : std::max(1, current_scene.load(std::memory_order_relaxed));
   const int target = step == 0 ? 1 : std::clamp(from + step, 1, std::max(1, hud_scene_count()));
   if (step > 0 && from >= hud_scene_count()) return;
-  seek_target = target;
-  viewer_request_scene(target);
+  viewer_request_seek({SeekKind::scene, target});
+  retrace_clock_wake();
+}
+
+constexpr int64_t NS_PER_RETRACE_NUM = DOTS_PER_FRAME * NS_PER_SECOND;   // over DOT_CLOCK_HZ
+
+// Where the music stands for a seek by time: the target of a seek under way, else the music's
+// time (frozen while paused).
+int64_t music_now_ns() {
+  SeekTarget last;
+  if (viewer_seeking() && viewer_last_seek(last)) {
+    if (last.kind == SeekKind::time) return last.value;
+    if (last.kind == SeekKind::retrace) return int64_t(__int128(last.value) * NS_PER_RETRACE_NUM / DOT_CLOCK_HZ);
+    return hud_scene_start_ns(int(last.value));
+  }
+  return music_time_ns();
+}
+
+// A time of the music kept between the beginning and a second before the last scene's end (a
+// seek past the end would end the run), where the timeline is known.
+int64_t seekable_ns(int64_t ns) {
+  const int64_t total = hud_total_ns();
+  const int64_t last = total > 0 ? std::max<int64_t>(0, total - NS_PER_SECOND) : INT64_MAX;
+  return std::clamp<int64_t>(ns, 0, last);
+}
+
+void seek_to_ns(int64_t ns) {
+  viewer_request_seek({SeekKind::time, seekable_ns(ns)});
+  retrace_clock_wake();
+}
+
+// Shift/Ctrl with Left/Right: whole milliseconds, so that the time reads as --start takes it. A
+// step forward that the end leaves no room for does nothing.
+void seek_by(int64_t step_ns) {
+  const int64_t ms = 1000000;
+  const int64_t now = music_now_ns();
+  const int64_t target = seekable_ns((now + step_ns) / ms * ms);
+  if (step_ns > 0 && target <= now) return;
+  seek_to_ns(target);
+}
+
+// , and .: pauses, then restarts the flow and fast-forwards it to the retrace before or after
+// the one whose frame is on screen.
+void frame_step(int step) {
+  viewer_set_paused(true);
+  SeekTarget last;
+  int64_t from = 0;
+  // During another seek: from its target (a time's: the retrace that holds it).
+  if (viewer_seeking() && viewer_last_seek(last))
+    from = last.kind == SeekKind::retrace
+               ? last.value
+               : int64_t(__int128(music_now_ns()) * DOT_CLOCK_HZ / NS_PER_RETRACE_NUM);
+  else from = frame_history_newest() >= 0 && shown_retrace >= 0 ? shown_retrace : retrace_number();
+  viewer_request_seek({SeekKind::retrace, std::max<int64_t>(1, from + step)});
   retrace_clock_wake();
 }
 
@@ -171,6 +233,13 @@ bool window_key(SDL_Keycode code, uint16_t mod, Key& key, bool& typed) {
     case SDLK_RETURN:
     case SDLK_KP_ENTER: key = Key::alt_enter; return (mod & KMOD_ALT) != 0;
     case SDLK_c: key = Key::ctrl_c; return (mod & KMOD_CTRL) != 0;
+    case SDLK_LEFT:
+    case SDLK_RIGHT:
+      // Seeks by time: Shift 5 s, Ctrl 30 s (Left and Right alone jump by scenes).
+      if ((mod & (KMOD_ALT | KMOD_GUI)) || !(mod & (KMOD_CTRL | KMOD_SHIFT))) break;
+      if (mod & KMOD_CTRL) key = code == SDLK_LEFT ? Key::ctrl_left : Key::ctrl_right;
+      else key = code == SDLK_LEFT ? Key::shift_left : Key::shift_right;
+      return true;
     default: break;
   }
   // The viewer's keys count only without Ctrl, Alt or the system key.
@@ -184,6 +253,9 @@ bool window_key(SDL_Keycode code, uint16_t mod, Key& key, bool& typed) {
     case SDLK_MINUS:
     case SDLK_KP_MINUS: key = Key::minus; return true;
     case SDLK_m: key = Key::m; return true;
+    // With Shift they type another character (">", ":"), which goes to the demonstration.
+    case SDLK_COMMA: key = Key::comma; return (mod & KMOD_SHIFT) == 0;
+    case SDLK_PERIOD: key = Key::period; return (mod & KMOD_SHIFT) == 0;
     default: break;
   }
   typed = false;
@@ -235,6 +307,15 @@ bool do_key_action(KeyAction action, bool repeat) {
     case KeyAction::beginning:
       if (!repeat) jump(0);
       break;
+    case KeyAction::back_5s: seek_by(-5 * NS_PER_SECOND); break;
+    case KeyAction::forward_5s: seek_by(5 * NS_PER_SECOND); break;
+    case KeyAction::back_30s: seek_by(-30 * NS_PER_SECOND); break;
+    case KeyAction::forward_30s: seek_by(30 * NS_PER_SECOND); break;
+    case KeyAction::previous_frame: frame_step(-1); break;
+    case KeyAction::next_frame: frame_step(1); break;
+    case KeyAction::timeline_seek:
+      if (hud_pointer() >= 0) seek_to_ns(int64_t(hud_pointer() * double(hud_total_ns())) / 1000000 * 1000000);
+      break;
     case KeyAction::volume_up: change_volume(10); break;
     case KeyAction::volume_down: change_volume(-10); break;
     case KeyAction::mute:
@@ -247,6 +328,18 @@ bool do_key_action(KeyAction action, bool repeat) {
     case KeyAction::picture_later: change_av_offset_ms(AV_OFFSET_STEP_MS); break;
   }
   return true;
+}
+
+// The pointer at window coordinates x, y: over the timeline (the window's bottom edge) or
+// dragging along it, the timeline marks it.
+void point_at(int x, int y) {
+  int window_w = 0, window_h = 0, output_w = 0, output_h = 0;
+  SDL_GetWindowSize(window, &window_w, &window_h);
+  if (window_w <= 0 || window_h <= 0 || !scanout_output_size(output_w, output_h)) return;
+  const double fraction = std::clamp(double(x) / window_w, 0.0, 1.0);
+  const int zone = 4 * hud_timeline_height(output_h);
+  const bool over = int64_t(y) * output_h / window_h >= output_h - zone;
+  hud_set_pointer(over || dragging ? fraction : -1);
 }
 
 void handle_key(const SDL_KeyboardEvent& event) {
@@ -290,9 +383,30 @@ void handle_events() {
         }
         for (int code : dos_codes_for_text(offset_keys_taken(e.text.text).c_str())) push_key(code);
         break;
-      case SDL_MOUSEMOTION: last_motion = SDL_GetTicks(); break;
+      case SDL_MOUSEMOTION:
+        last_motion = SDL_GetTicks();
+        point_at(e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button != SDL_BUTTON_LEFT) break;
+        point_at(e.button.x, e.button.y);
+        if (hud_pointer() >= 0) dragging = true;
+        else if (e.button.clicks == 2) do_key_action(key_action(Key::double_click), false);
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button != SDL_BUTTON_LEFT || !dragging) break;
+        dragging = false;
+        do_key_action(key_action(Key::timeline_click), false);
+        point_at(e.button.x, e.button.y);
+        break;
+      case SDL_MOUSEWHEEL: {
+        const int y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (y != 0) do_key_action(key_action(y > 0 ? Key::wheel_up : Key::wheel_down), false);
+        break;
+      }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested.store(true);
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE && !dragging) hud_set_pointer(-1);
         redraw = true;
         break;
       default: break;
@@ -364,14 +478,21 @@ bool create_window(ScanoutPath path, std::string& error) {
 
 // Draws the frame of retrace k (or the screen as it stands, before the first) and presents it.
 int64_t show_frame(int64_t k) {
-  const int64_t shown = frame_history_get(k, scan_screen, scan_table);
+  // While a seek is under way the picture holds: the fast-forward's frames are never shown.
+  const int64_t shown = viewer_seeking() ? -1 : frame_history_get(k, scan_screen, scan_table);
   // The heads-up line (F1, or a notice such as the A/V offset for two seconds): once it goes
   // away the picture is drawn again without it.
   static bool had_text = false;
   const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
-  if (scanout_draw(scan_screen, scan_table, text, hud_visible, redraw || (had_text && text.empty())))
+  // The timeline shows with F1's line, and while the pointer is over it (moved lately) or drags.
+  if (hud_pointer() >= 0 && !dragging && SDL_GetTicks() - last_motion >= POINTER_IDLE_MS) hud_set_pointer(-1);
+  const bool timeline = hud_visible || hud_pointer() >= 0;
+  static bool had_timeline = false;
+  if (scanout_draw(scan_screen, scan_table, text, timeline,
+                   redraw || (had_text && text.empty()) || (had_timeline && !timeline)))
     scanout_present();
   had_text = !text.empty();
+  had_timeline = timeline;
   redraw = false;
   return shown;
 }
@@ -425,7 +546,7 @@ bool window_open(const WindowOptions& options, std::string& error) {
 
 void window_render() {
   // While the flow is fast-forwarded the window holds the picture it showed.
-  if (!fast_forward_active()) snapshot_display(scan_screen, scan_table);
+  if (!viewer_seeking()) snapshot_display(scan_screen, scan_table);
   const std::string text = hud_text(hud_visible, flow_rate, steady_now_ns());
   scanout_draw(scan_screen, scan_table, text, hud_visible, true);
 }
@@ -521,6 +642,7 @@ int run_window(const WindowOptions& options, void (*flow)()) {
     const int64_t k = newest < 0 ? -1 : choose_frame(play_at, epoch, newest, last_shown);
     const int64_t shown = show_frame(k);
     if (shown >= 0) last_shown = shown;
+    shown_retrace = last_shown;
     if (frame_log && shown >= 0)
       std::fprintf(frame_log, "%lld %lld %lld\n", static_cast<long long>(measured / 1000), static_cast<long long>(shown),
                    static_cast<long long>(newest));

@@ -28,8 +28,10 @@ bool hud_font_has(char c);
 struct SDL_Renderer;
 // Draws the heads-up line over the window's top-left corner, wrapped to the window's width.
 void hud_draw(SDL_Renderer* renderer, const std::string& text, int output_w, int output_h);
-// The timeline bar along the bottom edge, the scene boundaries marked.
+// The timeline bar along the bottom edge, the scene boundaries marked, and the pointer's mark.
 void hud_draw_timeline(SDL_Renderer* renderer, int output_w, int output_h);
+// The bar's height in output pixels.
+int hud_timeline_height(int output_h);
 
 struct SDL_Window;
 // X11 (no-ops elsewhere): catches the errors that follow the window's destruction from outside

@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <string_view>
 
+// The mouse's gestures count as keys here: they are the window's own in the same way.
 enum class Key {
   escape, digit_1, alt_enter, f11, f12, space, pause, left, right, page_up, page_down, home, up, down, plus,
-  minus, m, bracket_left, bracket_right, f1, ctrl_c,
+  minus, m, bracket_left, bracket_right, f1, ctrl_c, shift_left, shift_right, ctrl_left, ctrl_right, comma,
+  period, timeline_click, wheel_up, wheel_down, double_click,
 };
 
 // What the window does with a key.
@@ -20,6 +22,13 @@ enum class KeyAction {
   previous_scene,
   next_scene,
   beginning,
+  back_5s,          // seeks by time: land where --start of that time lands
+  forward_5s,
+  back_30s,
+  forward_30s,
+  previous_frame,   // frame steps (pausing first): the frame of the retrace before / after
+  next_frame,
+  timeline_seek,    // a click or drag on the timeline: the time under the pointer
   volume_up,
   volume_down,
   mute,
@@ -43,6 +52,10 @@ inline constexpr KeyName KEY_NAMES[] = {
     {Key::up, "Up", "ArrowUp"},       {Key::down, "Down", "ArrowDown"},   {Key::plus, "+", "+"},
     {Key::minus, "-", "-"},           {Key::m, "M", "m"},                 {Key::bracket_left, "[", "["},
     {Key::bracket_right, "]", "]"},   {Key::f1, "F1", "F1"},              {Key::ctrl_c, "Ctrl+C", ""},
+    {Key::shift_left, "Shift+Left", ""}, {Key::shift_right, "Shift+Right", ""}, {Key::ctrl_left, "Ctrl+Left", ""},
+    {Key::ctrl_right, "Ctrl+Right", ""}, {Key::comma, ",", ""},          {Key::period, ".", ""},
+    {Key::timeline_click, "click", ""}, {Key::wheel_up, "wheel up", ""}, {Key::wheel_down, "wheel down", ""},
+    {Key::double_click, "double click", ""},
 };
 
 struct KeyBinding {
@@ -62,8 +75,10 @@ inline constexpr KeyRow WINDOW_KEYS[] = {
     {"Esc", "end the demonstration (exit status 255; while paused, at once)", {{Key::escape, KeyAction::end_run}}, 1},
     {"1", "during the opening title: jump ahead to the closing part, then carry on",
      {{Key::digit_1, KeyAction::demonstration}}, 1},
-    {"Alt+Enter, F11", "full screen on/off",
-     {{Key::alt_enter, KeyAction::fullscreen}, {Key::f11, KeyAction::fullscreen}}, 2},
+    {"Alt+Enter, F11, double click", "full screen on/off",
+     {{Key::alt_enter, KeyAction::fullscreen}, {Key::f11, KeyAction::fullscreen},
+      {Key::double_click, KeyAction::fullscreen}},
+     3},
     {"F12", "save a screenshot (retrace-NNNN.png, 320x200) in the current folder",
      {{Key::f12, KeyAction::screenshot}}, 1},
     {"Space, Pause", "pause and resume (music and pictures hold their place)",
@@ -75,12 +90,23 @@ inline constexpr KeyRow WINDOW_KEYS[] = {
       {Key::page_down, KeyAction::next_scene}},
      4},
     {"Home", "jump to the beginning", {{Key::home, KeyAction::beginning}}, 1},
+    {"Shift+Left/Shift+Right", "5 s back/forward (lands where --start of that time lands)",
+     {{Key::shift_left, KeyAction::back_5s}, {Key::shift_right, KeyAction::forward_5s}}, 2},
+    {"Ctrl+Left/Ctrl+Right", "30 s back/forward",
+     {{Key::ctrl_left, KeyAction::back_30s}, {Key::ctrl_right, KeyAction::forward_30s}}, 2},
+    {", / .", "pause and show the previous / next retrace's frame",
+     {{Key::comma, KeyAction::previous_frame}, {Key::period, KeyAction::next_frame}}, 2},
+    {"click or drag on the timeline", "seek to the time under the pointer (a drag lands when released); the "
+                                      "timeline shows while the pointer is over the window's bottom edge",
+     {{Key::timeline_click, KeyAction::timeline_seek}}, 1},
     {"Up/Down, +/-", "volume up/down in steps of 10",
      {{Key::up, KeyAction::volume_up},
       {Key::down, KeyAction::volume_down},
       {Key::plus, KeyAction::volume_up},
       {Key::minus, KeyAction::volume_down}},
      4},
+    {"wheel up/wheel down", "volume up/down in steps of 10",
+     {{Key::wheel_up, KeyAction::volume_up}, {Key::wheel_down, KeyAction::volume_down}}, 2},
     {"M", "mute and unmute", {{Key::m, KeyAction::mute}}, 1},
     {"[, ]", "pictures 5 ms earlier / later against the sound (--av-offset); shown for 2 s",
      {{Key::bracket_left, KeyAction::picture_earlier}, {Key::bracket_right, KeyAction::picture_later}}, 2},

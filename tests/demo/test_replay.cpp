@@ -130,7 +130,7 @@ TEST_F(Replay, PartialRunsReplay) {
 }
 
 // What the replay cannot follow ends with 2 and the line: a line that is no trace line, a trace
-// cut short, an unknown word, a jump to no scene.
+// cut short, an unknown word, a jump to no scene, a seek to no time or retrace.
 TEST_F(Replay, UnfollowableTracesEndWithTwoAndTheLine) {
   const std::vector<std::string> lines = record("run.txt", "--keys 27@5");
   struct Case {
@@ -140,7 +140,9 @@ TEST_F(Replay, UnfollowableTracesEndWithTwoAndTheLine) {
   };
   const std::string long_line(300, 'P');
   for (const Case& c : {Case{"garbage", 40, "hello"}, Case{"long", 40, long_line}, Case{"word", 40, "R depth 5 0"},
-                        Case{"scene", 40, "F 22 21 0"}, Case{"cut", 0, ""}}) {
+                        Case{"scene", 40, "F 22 21 0"}, Case{"negative time", 40, "F t -5"},
+                        Case{"retrace 0", 40, "F r 0"}, Case{"other kind", 40, "F x 5"},
+                        Case{"time and more", 40, "F t 5 1"}, Case{"cut", 0, ""}}) {
     std::vector<std::string> changed = lines;
     if (c.line > 0) changed.insert(changed.begin() + long(c.line - 1), c.text);
     else changed.resize(changed.size() / 2);

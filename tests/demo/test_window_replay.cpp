@@ -1,6 +1,7 @@
-// Window runs, as a user makes them (a real window under Xvfb, keys from xdotool, SDL's dummy
-// audio), write traces that `retrace --replay` follows to status 0: jumps, pauses, Esc while
-// paused, and sync commands that land at any moment of a frame's work.
+// Window runs, as a user makes them (a real window under Xvfb, keys and the mouse from xdotool,
+// SDL's dummy audio), write traces that `retrace --replay` follows to status 0: jumps, seeks by
+// time and on the timeline, frame steps, pauses, Esc while paused, and sync commands that land
+// at any moment of a frame's work.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +96,35 @@ TEST_F(WindowReplay, JumpsPausesAndEscWhilePausedReplay) {
   int jumps = 0;
   for (const std::string& l : lines) jumps += l[0] == 'F';
   EXPECT_GE(jumps, 4);
+  const Outcome r = replay("--data '" + data + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// Seeks by time, frame steps (which pause), the mouse on the timeline (a click and a drag), the
+// wheel and a double click: the trace writes each seek (F t, F r), replays to 0, and none of
+// these reached the demonstration's key queue (it read no key).
+TEST_F(WindowReplay, SeeksFrameStepsAndTheMouseReplay) {
+  const std::string keys =
+      key("shift+Right", 3) + "; " + key("ctrl+Right", 1.5) + "; " + key("shift+Left", 2) + "; " +
+      key("ctrl+Left", 2) + "; " + key("period", 2) + "; " + key("period", 1.5) + "; " + key("comma", 1.5) +
+      "; " + key("space", 1.5) + "; sleep 1; xdotool mousemove --window $id 480 718 click 1; sleep 2; " +
+      "xdotool mousemove --window $id 100 718 mousedown 1 mousemove --window $id 300 718 mouseup 1; sleep 2; " +
+      "xdotool click 4 click 4 click 5; sleep 0.5; xdotool mousemove --window $id 480 300 click --repeat 2 1; " +
+      "sleep 1.5; " + key("space", 0.5) + "; " + key("Escape", 0.5);
+  const Outcome run = window_run("--data '" + data + "' --trace trace.txt", keys);
+  ASSERT_EQ(run.status, 255) << run.err;
+  const std::vector<std::string> lines = lines_of(dir / "trace.txt");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "E 255");
+  int time_seeks = 0, steps = 0, keys_read = 0;
+  for (const std::string& l : lines) {
+    time_seeks += l.rfind("F t ", 0) == 0;
+    steps += l.rfind("F r ", 0) == 0;
+    keys_read += l[0] == 'K';
+  }
+  EXPECT_EQ(time_seeks, 6);
+  EXPECT_EQ(steps, 3);
+  EXPECT_EQ(keys_read, 0);
   const Outcome r = replay("--data '" + data + "'");
   EXPECT_EQ(r.status, 0) << r.err;
 }

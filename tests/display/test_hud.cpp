@@ -63,6 +63,54 @@ TEST(HudLine, ShowsTimeSceneAndTheViewersState) {
   EXPECT_NEAR(marks.back(), 1280.0 / 1342.0, 1e-9);
 }
 
+// A seek shows where it lands from the moment it is asked for, whatever its fast-forward passes
+// (the status and commands the fast-forward reads); once started over and landed, the status
+// again. The song: 21 positions of 64 rows of 0.12 s.
+TEST(HudLine, SeeksShowTheirTargetUntilTheyLand) {
+  hud_set_song({std::vector<int>(22, 64), 0.12, 20, 62});
+  hud_set_scene_count(21);
+  struct Case {
+    SeekTarget target;
+    const char* line;   // the line's start
+    int rows;           // on the timeline
+  };
+  const Case cases[] = {
+      {{SeekKind::scene, 5}, "0:30/2:41  SCENE 5/21  POS 4 ROW 0  FPS 70.0  SYNC -  SEEKING", 256},
+      {{SeekKind::scene, 1}, "0:00/2:41  SCENE 1/21  POS 0 ROW 0  FPS 70.0  SYNC -  SEEKING", 0},
+      {{SeekKind::time, 100000000000}, "1:39/2:41  SCENE 14/21  POS 13 ROW 1  FPS 70.0  SYNC -  SEEKING", 833},
+      // Retrace 701 starts 10.0024 s in: row 83.
+      {{SeekKind::retrace, 701}, "0:09/2:41  SCENE 2/21  POS 1 ROW 19  FPS 70.0  SYNC -  SEEKING", 83},
+  };
+  flow_restartable.store(true);
+  for (const Case& c : cases) {
+    hud_set_status(2, 10);
+    current_scene.store(3);
+    hud_set_sync(4);
+    viewer_request_seek(c.target);
+    const std::string line = hud_line(70.0);
+    EXPECT_EQ(line.rfind(c.line, 0), 0u) << line;
+    EXPECT_NEAR(hud_elapsed_fraction(), c.rows / 1342.0, 1e-9) << c.line;
+    // The flow takes the request at its next checkpoint and starts over; the fast-forward's
+    // status reads do not show.
+    try {
+      viewer_checkpoint();
+      ADD_FAILURE() << "no restart";
+    } catch (const FlowRestart& restart) {
+      EXPECT_EQ(int(restart.target.kind), int(c.target.kind));
+      EXPECT_EQ(restart.target.value, c.target.value);
+      hud_restart(-1, -1);
+      fast_forward_begin();
+      viewer_seek_started(restart.request);
+    }
+    EXPECT_FALSE(viewer_seek_requested());
+    hud_set_status(7, 3);
+    EXPECT_EQ(hud_line(70.0).rfind(c.line, 0), 0u);
+    fast_forward_cancel();
+    EXPECT_EQ(hud_line(70.0), "0:54/2:41  SCENE 3/21  POS 7 ROW 3  FPS 70.0  SYNC -");
+  }
+  flow_restartable.store(false);
+}
+
 // A song that sends 0 on every row (its other commands now and then) says so beside the last
 // other command; a few rows without commands, or a jump, end that.
 TEST(HudLine, SyncSaysWhenZeroComesOnEveryRow) {
