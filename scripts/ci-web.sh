@@ -8,4 +8,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD:-build}
 make web BUILD="$build" JOBS="${JOBS:-$(nproc)}"
-node web/test-page.mjs build-web "$build/retrace" "build-web/test-output"
+node web/test-page.mjs build-web "$build/retrace" "$build/web-test"

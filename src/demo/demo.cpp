@@ -10,6 +10,7 @@
 #include "display/console.h"
 #include "display/flow_sync.h"
 #include "display/keyboard.h"
+#include "display/platform.h"
 #include "display/program_end.h"
 #include "display/replay_seam.h"
 #include "display/trace.h"
@@ -66,8 +67,9 @@ void play_scenes() {
 
 // The flow starts over as the program does: the music from its beginning (the module and the
 // output device stay), the run's records fresh and loaded again, the keys and the virtual clock
-// of the run before gone; then it is fast-forwarded to the scene.
-void restart_demo(int scene) {
+// of the run before gone; then it is fast-forwarded to the scene, or to a row of its order
+// position (the web page's seek by time).
+void restart_demo(int scene, int row) {
   flow_restartable.store(false);
   player_stop();
   begin_run();
@@ -75,6 +77,11 @@ void restart_demo(int scene) {
   vclock_rewind();
   load_run();
   play_start = scene_start_point(scene);
+  if (row > 0) {
+    play_start.set = true;
+    play_start.position = scene - 1;
+    play_start.row = row;
+  }
   {
     // Where the run starts over and the point it fast-forwards to (0 0: none). Written before
     // the fast-forward, which writes no lines; a jump made during another's fast-forward is
@@ -85,7 +92,7 @@ void restart_demo(int scene) {
   }
   if (play_start.set) fast_forward_begin();
   else fast_forward_cancel();
-  viewer_scene_request_done(scene);
+  viewer_scene_request_done(scene, row);
 }
 
 }  // namespace
@@ -112,12 +119,23 @@ void begin_run() {
   current_scene.store(0, std::memory_order_relaxed);
 }
 
+// Between the steps the web page gives the browser its turn, so that no step of the start or of
+// a jump holds its main thread long (the window and headless have no yield).
+namespace {
+void give_turn() {
+  if (platform().yield) platform().yield(0);
+}
+}  // namespace
+
 void load_run() {
   allocate_buffers();
   init_objects();
+  give_turn();
   init_zoom_tables();
+  give_turn();
   load_pictures();
   reverse_palette();
+  give_turn();
 }
 
 void shutdown_demo(Shutdown how) {
@@ -140,7 +158,7 @@ void run_demo() {
       play_scenes();
       break;
     } catch (const FlowRestart& restart) {
-      restart_demo(restart.scene);
+      restart_demo(restart.scene, restart.row);
     }
   }
   current_scene.store(0, std::memory_order_relaxed);

@@ -24,6 +24,7 @@ int64_t paused_since_ns = 0;   // steady time the current pause began
 std::atomic<bool> fast_forwarding{false};
 int64_t origin_t = 0;
 
+// The scene in the low byte, the row above it: one word, so that a request is read whole.
 std::atomic<int> requested_scene{0};
 std::atomic<int> volume{100};
 std::atomic<bool> muted{false};
@@ -107,9 +108,13 @@ void fast_forward_cancel() { fast_forwarding.store(false); }
 
 int64_t output_origin_t() { return origin_t; }
 
-void viewer_request_scene(int scene) { requested_scene.store(scene); }
-int viewer_requested_scene() { return requested_scene.load(); }
-void viewer_scene_request_done(int scene) { requested_scene.compare_exchange_strong(scene, 0); }
+void viewer_request_scene(int scene, int row) { requested_scene.store(scene == 0 ? 0 : scene | row << 8); }
+int viewer_requested_scene() { return requested_scene.load() & 255; }
+int viewer_requested_row() { return requested_scene.load() >> 8; }
+void viewer_scene_request_done(int scene, int row) {
+  int request = scene | row << 8;
+  requested_scene.compare_exchange_strong(request, 0);
+}
 
 void viewer_checkpoint() {
   if (replay_seam().checkpoint) replay_seam().checkpoint();
@@ -118,7 +123,8 @@ void viewer_checkpoint() {
     viewer_wait_while_paused();
     check_close_request();
   }
-  if (flow_restartable.load() && requested_scene.load() != 0) throw FlowRestart{requested_scene.load()};
+  if (const int request = requested_scene.load(); flow_restartable.load() && request != 0)
+    throw FlowRestart{request & 255, request >> 8};
 }
 
 void viewer_set_volume(int v) { volume.store(v < 0 ? 0 : v > 100 ? 100 : v); }

@@ -38,18 +38,21 @@ int64_t output_origin_t();
 // (platform.h, music_ns) once live.
 int64_t music_time_ns();
 
-// --- Jumps (window only) ---
-// The scene to restart the flow at (1..SCENE_COUNT), 0 none. The window asks; the flow answers at its
-// next retrace wait or music status read by unwinding to the start-up (FlowRestart). The request
-// stands until the restart has begun its fast-forward (viewer_scene_request_done), so that a
-// further jump counts from it; a newer request stands on.
-void viewer_request_scene(int scene);
+// --- Jumps (window and web page) ---
+// The scene to restart the flow at (1..SCENE_COUNT), 0 none, and the row of the scene's order
+// position to land on (0: the scene's start; the web page's seek by time asks for others). The
+// window asks; the flow answers at its next retrace wait or music status read by unwinding to
+// the start-up (FlowRestart). The request stands until the restart has begun its fast-forward
+// (viewer_scene_request_done), so that a further jump counts from it; a newer request stands on.
+void viewer_request_scene(int scene, int row = 0);
 int viewer_requested_scene();   // 0 when none
-void viewer_scene_request_done(int scene);
+int viewer_requested_row();
+void viewer_scene_request_done(int scene, int row);
 // Whether the flow may be restarted now (set while the scenes run in a window).
 extern std::atomic<bool> flow_restartable;
 struct FlowRestart {
   int scene;
+  int row;
 };
 // The checks every retrace wait and music status read makes first: the replay's jumps
 // (replay_seam.h), the close request, the pause and a jump asked for.

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "display/keyboard.h"
+#include "display/mode13h.h"
 #include "display/music_clock.h"
 #include "display/platform.h"
 #include "display/program_end.h"
+#include "display/running_scene.h"
 #include "display/vclock.h"
 #include "display/vga.h"
 #include "display/viewer.h"
@@ -23,6 +25,7 @@ constexpr double RETRACE_MS = double(DOTS_PER_FRAME) * 1000.0 / double(DOT_CLOCK
 // Retrace 0 starts here on the play clock (viewer.h), which stands still while paused.
 double epoch_ms = 0;
 bool status_read_since_retrace = false;
+double fast_forward_yielded_ms = 0;   // when a fast-forward last gave the browser its turn
 
 double play_ms() { return double(play_now_ns()) / 1e6; }
 
@@ -51,6 +54,9 @@ void wait_retrace_web() {
   status_read_since_retrace = false;
 }
 
+// After a fast-forward the retraces go on from the virtual time reached.
+void go_live(int64_t music_ns) { epoch_ms = play_ms() - double(music_ns) / 1e6; }
+
 int end_in_page(int status) {
   page_ended(status);
   emscripten_force_exit(status);
@@ -65,11 +71,21 @@ void web_page_start() {
   Platform page;
   page.wait_retrace = wait_retrace_web;
   page.yield = yield_to_browser;
+  page.go_live = go_live;
   page.end = end_in_page;
   install_platform(page);
 }
 
 void web_status_yield() {
+  // A fast-forward runs on the virtual clock; it lets the page draw and read its events every
+  // 50 ms or so, so that a seek to the last scene is no long task.
+  if (fast_forward_active()) {
+    const double now = emscripten_get_now();
+    if (now - fast_forward_yielded_ms < 50) return;
+    emscripten_sleep(0);
+    fast_forward_yielded_ms = emscripten_get_now();
+    return;
+  }
   hold_while_paused();
   if (status_read_since_retrace) yield_to_browser(0);
   status_read_since_retrace = true;
@@ -80,4 +96,14 @@ EMSCRIPTEN_KEEPALIVE uint8_t* web_screen() { return vga.screen; }
 EMSCRIPTEN_KEEPALIVE uint8_t* web_colour_table() { return vga.colour_table; }
 EMSCRIPTEN_KEEPALIVE void web_push_key(int code) { push_key(code); }
 EMSCRIPTEN_KEEPALIVE void web_set_paused(int on) { viewer_set_paused(on != 0); }
+// Esc while paused, as closing the window: the run ends at once (status 255).
+EMSCRIPTEN_KEEPALIVE void web_close() { close_requested.store(true); }
+// The retrace of the frame on screen, for the page's figures of the frames it shows.
+EMSCRIPTEN_KEEPALIVE double web_retrace() { return double(vga.last_retrace.load()); }
+// The scene running (1..21, 0 outside the scenes), for the page's timeline.
+EMSCRIPTEN_KEEPALIVE int web_scene() { return current_scene.load(); }
+// A seek: scene 1..21 and the row of its order position to land on.
+EMSCRIPTEN_KEEPALIVE void web_seek(int scene, int row) { viewer_request_scene(scene, row); }
+// Whether the flow is seeking (a request waits or the fast-forward runs).
+EMSCRIPTEN_KEEPALIVE int web_seeking() { return fast_forward_active() || viewer_requested_scene() != 0; }
 }

@@ -322,7 +322,9 @@ void on_checkpoint() {
     close_requested.store(true);
     return;
   }
-  viewer_request_scene(std::atoi(l.c_str() + 2));
+  int scene = 0, position = 0, row = 0;
+  std::sscanf(l.c_str(), "F %d %d %d", &scene, &position, &row);
+  viewer_request_scene(scene, position == scene - 1 ? row : 0);
   ++jumps;
 }
 
