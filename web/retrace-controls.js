@@ -187,9 +187,5 @@
   document.addEventListener('fullscreenchange', () => { if (stage.classList.contains('whole')) setTimeout(wholeSize, 50) })
   try { if (localStorage.getItem('retrace-whole') === '1') setWhole(true) } catch { /* private mode */ }
 
-  const startButton = $('start')
-  startButton.addEventListener('click', () => { if (!startButton.disabled) setTimeout(started, 0) })
-  $('again').addEventListener('click', () => setTimeout(started, 0))
-
-  window.retraceControls = { frame, viewerChanged, toast, ended }
+  window.retraceControls = { started, frame, viewerChanged, toast, ended }
 })()

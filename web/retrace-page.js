@@ -235,6 +235,7 @@ async function start() {
   engine.FS.writeFile('/data/vastsong.xm', files[1])
   $('welcome').hidden = true
   viewer.paused = false
+  if (window.retraceControls) window.retraceControls.started()
   showViewer()
   if (viewer.silent) toast('no sound output: playing silently on the page\'s own clock', 5000)
   requestAnimationFrame(animationFrame)

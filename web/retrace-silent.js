@@ -6,6 +6,9 @@
 
 const RATE = 48000
 const QUANTUM = 128
+// Rendered this far ahead of the clock, as an output's buffer is: each row reaches the page
+// before it is due, and the page raises it at the animation frame where it is.
+const LEAD_MS = 40
 let processor = null
 let startMs = 0         // performance.now() at frame 0
 let pausedAt = -1       // performance.now() the pause began, -1 while playing
@@ -37,7 +40,7 @@ onmessage = (e) => {
 const left = new Float32Array(QUANTUM), right = new Float32Array(QUANTUM)
 function render() {
   if (pausedAt < 0) {
-    const due = Math.floor((performance.now() - startMs) * RATE / 1000)
+    const due = Math.floor((performance.now() + LEAD_MS - startMs) * RATE / 1000)
     while (currentFrame + QUANTUM <= due) {
       processor.process([], [[left, right]])
       globalThis.currentFrame += QUANTUM

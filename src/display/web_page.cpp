@@ -34,18 +34,13 @@ void yield_to_browser(int ms) {
   if (music_clock().after_yield) music_clock().after_yield();
 }
 
-// Space or Pause in the page pauses the viewer: the flow holds in its next retrace wait or
-// music status read, giving the browser its turn.
-void hold_while_paused() {
-  while (viewer_paused()) yield_to_browser(20);
-}
-
 // Until the start of the next retrace strictly after now. The browser's timers wake late rather
 // than early, so the frame is presented at most a timer's slack after its retrace. A pause that
 // begins during the wait holds it, and the retrace waited for comes that much later.
 void wait_retrace_web() {
   for (;;) {
-    hold_while_paused();
+    // Holds while paused (giving the browser its turn); a close or a jump leaves from here.
+    viewer_checkpoint();
     const double now = play_ms();
     const double next = epoch_ms + (std::floor((now - epoch_ms) / RETRACE_MS) + 1) * RETRACE_MS;
     yield_to_browser(int(std::ceil(next - now)));
@@ -86,7 +81,6 @@ void web_status_yield() {
     fast_forward_yielded_ms = emscripten_get_now();
     return;
   }
-  hold_while_paused();
   if (status_read_since_retrace) yield_to_browser(0);
   status_read_since_retrace = true;
 }
