@@ -111,6 +111,18 @@ function frameChoice(shown) {
   return `${(100 * (span - seen.size) / span).toFixed(1)} % of ${span} frames never drawn, largest step ${step}`
 }
 
+// The share of the tab's main thread busy over ms of play (chromium's metrics only).
+async function mainThreadBusy(page, ms) {
+  try {
+    const before = await page.metrics()
+    await pause(ms)
+    const after = await page.metrics()
+    return `; main thread busy ${(100 * (after.TaskDuration - before.TaskDuration) / (ms / 1000)).toFixed(1)} %`
+  } catch {
+    return ''
+  }
+}
+
 const mean = (a) => (a.length ? a.reduce((x, y) => x + y, 0) / a.length : 0)
 function flashFigure(s) {
   return `palette flashes drawn ${mean(s.flashes).toFixed(1)} ms on average after they were heard ` +
@@ -135,8 +147,19 @@ async function naturalRun(browser, name) {
   check(seen.every((s) => s.lit > 0) && new Set(seen.map((s) => s.hash)).size >= 4,
         `${name}: the canvas shows changing pictures (${new Set(seen.map((s) => s.hash)).size} different of 8)`)
   const s = await stats(page)
+  const busy = await mainThreadBusy(page, 3000)
   figures.push(`${name}: first picture ${s.firstPictureMs.toFixed(0)} ms after the click; ${flashFigure(s)}; ` +
-               frameChoice(s.shown.slice(30)))
+               frameChoice(s.shown.slice(30)) + busy)
+  // Whole factors: the picture's device pixels are whole multiples of 320 and 200.
+  await page.evaluate(() => document.getElementById('whole').click())
+  await pause(200)
+  const size = await page.evaluate(() => {
+    const box = document.getElementById('screen').getBoundingClientRect()
+    return [box.width * devicePixelRatio, box.height * devicePixelRatio].map((n) => Math.round(n * 1000) / 1000)
+  })
+  await page.evaluate(() => document.getElementById('whole').click())
+  check(size[0] % 320 === 0 && size[1] % 200 === 0 && size[0] > 0,
+        `${name}: "×n" enlarges by whole factors (${size[0]}x${size[1]} device pixels)`)
   await page.keyboard.press(' ')
   await pause(400)
   const a = await lit(page)

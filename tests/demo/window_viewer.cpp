@@ -126,6 +126,16 @@ void seek_driver() {
   SDL_PushEvent(&e);
 }
 
+// A seek into the middle of scene 3 (as the web page's timeline asks), then the window is closed.
+void row_seek_driver() {
+  wait_live(1);
+  viewer_request_scene(3, 20);
+  wait_live(3);
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  SDL_PushEvent(&e);
+}
+
 std::vector<std::string> read_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::ifstream in(path);
@@ -220,6 +230,31 @@ TEST_F(Viewer, JumpsRestartTheFlowAtTheStateAFreshStartReaches) {
   const std::vector<std::string> want = first_retrace_and_frame(expected, 0);
   ASSERT_EQ(want.size(), 2u);
   EXPECT_EQ(first_retrace_and_frame(lines, target), want);
+}
+
+// A jump to a row of a scene's order position lands at the state a fresh --start at that row
+// reaches, writes the row in its F line, and its trace replays.
+TEST_F(Viewer, ASeekToARowLandsWhereAFreshStartThereDoes) {
+  const std::string trace = trace_dir + "/viewer_row_seek.txt";
+  EXPECT_EXIT(run_viewer(trace, nullptr, nullptr, row_seek_driver), ::testing::ExitedWithCode(255), "");
+  const std::vector<std::string> lines = read_lines(trace);
+  const size_t jump = index_of(lines, "F 3 2 20");
+  ASSERT_LT(jump, lines.size());
+  const size_t target = index_of(lines, "S 2 20", jump);
+  ASSERT_LT(target, lines.size());
+
+  const fs::path dir = fs::path(trace_dir) / "viewer_row_fresh";
+  fs::create_directories(dir);
+  const run_program::Outcome fresh =
+      run_program::run_in(dir, "--data '" + run_program::data + "' --headless --start p2r20 --end p2r24 --trace t.txt");
+  ASSERT_EQ(fresh.status, 0) << fresh.err;
+  const std::vector<std::string> expected = read_lines((dir / "t.txt").string());
+  ASSERT_GE(expected.size(), 2u);
+  ASSERT_EQ(expected[1], "S 2 20");
+  EXPECT_EQ(first_retrace_and_frame(lines, target), first_retrace_and_frame(expected, 0));
+
+  const run_program::Outcome replay = run_program::run_in(dir, "--data '" + run_program::data + "' --replay '" + trace + "'");
+  EXPECT_EQ(replay.status, 0) << replay.err;
 }
 
 }  // namespace
