@@ -176,6 +176,8 @@ function engineOptions() {
       return {}
     },
     retraceEnded: ended,
+    // An end before the run began (a link's start the song does not have).
+    onExit(status) { if (running) ended(status) },
     retraceRowRaised(audibleMs, palette) {
       const late = performance.now() - audibleMs
       retraceStats.rows++
@@ -191,6 +193,7 @@ function engineOptions() {
       stop() { musicPort().postMessage({ cmd: 'stop' }) },
       unload() { musicPort().postMessage({ cmd: 'unload' }) },
       rate() { return silent ? 48000 : audio.sampleRate },
+      silent() { return silent !== null },
     },
   }
 }
@@ -215,6 +218,8 @@ async function start() {
   $('again').hidden = true
   setState('starting')
   // A sound output that does not start within a second (no device): the run plays silently.
+  // The engine's instance is made meanwhile.
+  const made = createRetrace(engineOptions())
   let sound = false
   if (audio) {
     await Promise.race([audio.resume().catch(() => {}), sleep(1000)])
@@ -224,7 +229,7 @@ async function start() {
   let files
   try {
     files = await Promise.all([dataFile('vastel.dat'), dataFile('vastsong.xm')])
-    engine = await createRetrace(engineOptions())
+    engine = await made
   } catch (error) {
     setState('failed', 'failed: ' + error.message)
     running = false

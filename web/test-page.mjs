@@ -224,6 +224,13 @@ async function linkRun(browser, name) {
   check(label === 'start at 1:30' && trace.startsWith('A 1:30 -') && at.position === 11,
         `${name}: #t=1:30 starts at 1:30 ("${label}", p${at.position} r${at.row})`)
   await page.close()
+  // A moment past the end: the engine's message and status 2, as for --start.
+  const late = await open(browser, '#t=9:00')
+  await late.click('#start')
+  await late.waitForSelector('#state[data-state="ended"]', { timeout: 30000 })
+  const said = (await text(late, '#console')).split('\n').find((l) => l.includes('link')) || ''
+  check((await text(late, '#state')).includes('status 2') && said.includes('9:00'), `${name}: a link past the end: "${said}"`)
+  await late.close()
 }
 
 // Without a sound output (the audio context never leaves "suspended") the run plays silently.
@@ -237,7 +244,8 @@ async function silentRun(browser, name) {
   const state = await text(page, '#state')
   const s = await stats(page)
   const toast = await text(page, '#toast')
-  check(state.includes('silent') && s.rows > 20 && toast.includes('silently'),
+  const said = await text(page, '#console')
+  check(state.includes('silent') && s.rows > 20 && toast.includes('silently') && said.includes('no sound output'),
         `${name}: without sound output it plays silently ("${state}", "${toast}", ${s.rows} rows)`)
   figures.push(`${name} silent: ${flashFigure(s)}`)
   await page.keyboard.press('Escape')

@@ -40,6 +40,7 @@ EM_JS(void, page_music_jump, (int position), { Module.retraceMusic.jump(position
 EM_JS(void, page_music_stop, (), { Module.retraceMusic.stop(); });
 EM_JS(void, page_music_unload, (), { Module.retraceMusic.unload(); });
 EM_JS(int, page_music_rate, (), { return Module.retraceMusic.rate(); });
+EM_JS(int, page_music_silent, (), { return Module.retraceMusic.silent() ? 1 : 0; });
 EM_JS(void, page_row_raised, (double audible_ms, int palette), { Module.retraceRowRaised(audible_ms, palette); });
 
 namespace {
@@ -192,8 +193,15 @@ bool player_refresh_sync_available() { return true; }
 void player_init() { state = State::initialised; }
 
 void player_describe(std::string& driver, std::string& card, int& port, int& irq, int& dma) {
-  driver = "Web Audio";
-  card = "libopenmpt in an audio worklet at " + std::to_string(page_music_rate()) + " Hz";
+  const std::string rate = std::to_string(page_music_rate()) + " Hz";
+  if (page_music_silent()) {
+    // No sound output: the worklet's player in a worker, timed by the page's clock.
+    driver = "page clock";
+    card = "no sound output, libopenmpt silent in a worker at " + rate;
+  } else {
+    driver = "Web Audio";
+    card = "libopenmpt in an audio worklet at " + rate;
+  }
   port = irq = dma = 0;
 }
 
