@@ -98,8 +98,7 @@
     const v = window.retraceViewer
     $('play').textContent = v.paused ? '▶' : '❚❚'
     $('play').setAttribute('aria-label', v.paused ? 'play' : 'pause')
-    $('mute').textContent = v.muted || v.silent ? '🔇' : '🔊'
-    $('mute').setAttribute('aria-label', v.muted ? 'unmute' : 'mute')
+    $('mute').textContent = v.muted ? 'unmute' : 'mute'
     $('volume').value = v.volume
     $('badge').textContent = 'PAUSED'
     $('badge').hidden = !v.paused
