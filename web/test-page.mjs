@@ -160,6 +160,11 @@ async function naturalRun(browser, name) {
   await page.evaluate(() => document.getElementById('whole').click())
   check(size[0] % 320 === 0 && size[1] % 200 === 0 && size[0] > 0,
         `${name}: "×n" enlarges by whole factors (${size[0]}x${size[1]} device pixels)`)
+  // Tab moves to the page's controls outside full screen; it does not reach the demonstration.
+  await page.keyboard.press('Tab')
+  const focused = await page.evaluate(() => document.activeElement.tagName + ' ' + (document.activeElement.id || ''))
+  await page.evaluate(() => document.activeElement.blur())
+  check(/^(BUTTON|INPUT) /.test(focused), `${name}: Tab reaches the controls (${focused})`)
   await page.keyboard.press(' ')
   await pause(400)
   const a = await lit(page)
