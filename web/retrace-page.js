@@ -444,7 +444,7 @@ function offerTrace() {
 }
 
 // --- offline: the service worker caches the page once it has been visited ---
-if ('serviceWorker' in navigator && location.protocol !== 'file:' && params.get('offline') !== '0')
+if ('serviceWorker' in navigator && location.protocol !== 'file:')
   navigator.serviceWorker.register('sw.js').catch((error) => console.warn('no offline copy: ' + error.message))
 
 prepare()
