@@ -69,16 +69,25 @@ bench: deps
 	@for b in $(BENCH_BUILD)/bench/bench_*; do echo "== $$b"; \
 	  (cd $(BENCH_BUILD)/data && SDL_AUDIODRIVER=dummy xvfb-run -a $(CURDIR)/$$b) || exit 1; done
 
-# make web: the page in build-web/ (index.html, the engine as WebAssembly, the built-in content);
-# serve that folder over HTTP to play it, e.g. python3 -m http.server -d build-web.
+# make web: the page alone in build-web/ (index.html, its scripts, the engine as WebAssembly, the
+# music worklet, the built-in content); serve that folder over HTTP to play it, e.g.
+# python3 -m http.server -d build-web. The emscripten build lives in $(BUILD)/web-engine; of the
+# native tree only retrace-tool is built, for the content. The service worker's cache is named
+# after a digest of the page's files, so that a changed page replaces what a visitor has cached.
 WEB_BUILD ?= build-web
+WEB_ENGINE ?= $(BUILD)/web-engine
 web-deps:
 	@bash scripts/install-web-deps.sh
 
-web: build web-deps
-	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
-	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_BUILD) -j$(JOBS)
+web: deps web-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j$(JOBS) --target retrace-tool
+	@NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_ENGINE) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@NODE_PATH=/usr/share/nodejs cmake --build $(WEB_ENGINE) -j$(JOBS)
+	@rm -rf $(WEB_BUILD) && cp -r $(WEB_ENGINE)/page $(WEB_BUILD)
 	@$(BUILD)/retrace-tool assets --force $(WEB_BUILD) >/dev/null
+	@bash scripts/web-page-version.sh $(WEB_BUILD)
+	@echo "the page is in $(WEB_BUILD)/ ($$(du -sh --apparent-size $(WEB_BUILD) | cut -f1)): python3 -m http.server -d $(WEB_BUILD) 8000"
 
 clean:
 	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)

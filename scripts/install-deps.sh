@@ -3,7 +3,7 @@
 # With --test also the tools the installation checks use (make test: the manual pages' formatter,
 # the desktop entry's and metainfo's validators); with --packaging those and what makes and checks
 # the Debian package (make deb, CI); with --web those of the web build and its browser test
-# (emscripten, chromium, Node.js and npm).
+# (emscripten, chromium, firefox-esr, Node.js and npm).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -19,7 +19,7 @@ if [ "${1:-}" = --test ]; then
 elif [ "${1:-}" = --packaging ]; then
   packages+=(dpkg-dev debhelper lintian "${checking[@]}")
 elif [ "${1:-}" = --web ]; then
-  packages+=(emscripten chromium)
+  packages+=(emscripten chromium firefox-esr)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
 fi

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the web build and its browser test need, beside scripts/install-deps.sh:
-# Debian's emscripten, Node.js with npm and chromium, then the npm packages of web/ exactly as
-# web/package-lock.json pins them (the music player chiptune3 and puppeteer-core, which drives
-# the installed chromium; it downloads no browser of its own).
+# Debian's emscripten, Node.js with npm, chromium and firefox-esr, then the npm packages of web/
+# exactly as web/package-lock.json pins them (the music player chiptune3 and puppeteer-core,
+# which drives the installed browsers; it downloads none of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --web

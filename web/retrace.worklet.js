@@ -2,12 +2,14 @@
 // the module copy whose W cells are cleared. It reports every row it starts with the frame of
 // the audio context at which the row's first sample lies, so the page can raise the row when it
 // is heard, and it applies a jump only where the playing row ends, as the demonstration asks.
+// The same file runs in retrace-silent.js's worker when the page has no sound output.
 import libopenmptPromise from './libopenmpt.worklet.js'
 
 let openmpt = null
 let ready = libopenmptPromise().then((m) => { openmpt = m })
 
 const CHUNK = 16          // frames per read: a row's start is placed within this many frames
+const RENDER_PARAM_MASTERGAIN_MILLIBEL = 1
 const RENDER_PARAM_STEREO_SEPARATION = 2
 const RENDER_PARAM_INTERPOLATION = 3
 
@@ -21,15 +23,27 @@ class RetraceMusic extends AudioWorkletProcessor {
     this.jump = -1
     this.lastOrder = -1
     this.lastRow = -1
+    this.startFrame = 0     // the context frame the first row plays at (a seek's landing)
     // Messages are handled in order, each once libopenmpt has loaded.
     this.port.onmessage = (e) => { ready = ready.then(() => this.message(e.data)) }
   }
 
   message(m) {
     if (m.cmd === 'load') this.load(m.data)
-    else if (m.cmd === 'play') { this.playing = this.module !== 0; this.lastOrder = this.lastRow = -1 }
+    else if (m.cmd === 'play') this.play(m.order, m.row, m.delay)
     else if (m.cmd === 'jump') this.jump = m.order
-    else if (m.cmd === 'stop') this.unload()
+    else if (m.cmd === 'stop') { this.playing = false; this.jump = -1 }
+    else if (m.cmd === 'unload') this.unload()
+  }
+
+  // From row `row` of order position `order`, after `delay` seconds of silence.
+  play(order, row, delay) {
+    if (!this.module) return
+    openmpt._openmpt_module_set_position_order_row(this.module, order, row)
+    this.playing = true
+    this.jump = -1
+    this.lastOrder = this.lastRow = -1
+    this.startFrame = currentFrame + Math.round(delay * sampleRate)
   }
 
   load(buffer) {
@@ -42,6 +56,8 @@ class RetraceMusic extends AudioWorkletProcessor {
     if (!this.module) { this.port.postMessage({ cmd: 'err' }); return }
     openmpt._openmpt_module_set_repeat_count(this.module, -1)   // loops at its restart position
     openmpt._openmpt_module_set_render_param(this.module, RENDER_PARAM_STEREO_SEPARATION, 100)
+    // As loud as the native player's output (its WAV).
+    openmpt._openmpt_module_set_render_param(this.module, RENDER_PARAM_MASTERGAIN_MILLIBEL, 230)
     openmpt._openmpt_module_set_render_param(this.module, RENDER_PARAM_INTERPOLATION, 4)
     this.left = openmpt._malloc(4 * CHUNK)
     this.right = openmpt._malloc(4 * CHUNK)
@@ -73,7 +89,8 @@ class RetraceMusic extends AudioWorkletProcessor {
   process(inputs, outputs) {
     if (!this.playing) return true
     const out = outputs[0]
-    for (let offset = 0; offset < out[0].length;) {
+    let offset = Math.max(0, Math.min(out[0].length, this.startFrame - currentFrame))
+    for (; offset < out[0].length;) {
       // While a jump waits, read one frame at a time, so the old row stops where it ends.
       const want = Math.min(this.jump >= 0 ? 1 : CHUNK, out[0].length - offset)
       const got = openmpt._openmpt_module_read_float_stereo(this.module, sampleRate, want, this.left, this.right)

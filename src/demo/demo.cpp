@@ -9,8 +9,8 @@
 #include "demo/objects_setup.h"
 #include "base/console.h"
 #include "machine/flow_sync.h"
-#include "machine/hud.h"
 #include "machine/keyboard.h"
+#include "machine/platform.h"
 #include "machine/program_end.h"
 #include "machine/replay_seam.h"
 #include "machine/trace.h"
@@ -18,6 +18,7 @@
 #include "machine/vclock.h"
 #include "machine/vga.h"
 #include "machine/viewer.h"
+#include "machine/hud.h"
 #include "effects/zoom.h"
 #include "player/player.h"
 #include "render3d/object3d.h"
@@ -126,12 +127,23 @@ void begin_run() {
   current_scene.store(0, std::memory_order_relaxed);
 }
 
+// Between the steps the web page gives the browser its turn, so that no step of the start or of
+// a jump holds its main thread long (the window and headless have no yield).
+namespace {
+void give_turn() {
+  if (platform().yield) platform().yield(0);
+}
+}  // namespace
+
 void load_run() {
   allocate_buffers();
   init_objects();
+  give_turn();
   init_zoom_tables();
+  give_turn();
   load_pictures();
   reverse_palette();
+  give_turn();
 }
 
 void shutdown_demo(Shutdown how) {

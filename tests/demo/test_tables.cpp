@@ -79,6 +79,8 @@ TEST(Tables, WebPageKeysAgreeWithTheKeyTable) {
       {"toggleFullscreen()", KeyAction::fullscreen},       {"setPaused(", KeyAction::pause},
       {"viewer.volume + 10", KeyAction::volume_up},        {"viewer.volume - 10", KeyAction::volume_down},
       {"!viewer.muted", KeyAction::mute},
+      {"stepScene(-1)", KeyAction::previous_scene},        {"stepScene(1)", KeyAction::next_scene},
+      {"seekTo(1)", KeyAction::beginning},                 {"endNow()", KeyAction::end_run},
   };
   const std::regex compared("e\\.key === '([^']+)'");
   std::istringstream in(page);
