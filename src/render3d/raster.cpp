@@ -118,6 +118,7 @@ void draw_faces(Object3D& object) {
     store_rows(object, rows, 1, EDGE_ROWS);
     return;
   }
+  pool_wake();  // the workers wake while the triangle list is made
   for (int32_t q = 0; q < n; ++q) {
     const Face3D& face = object.faces[object.draw_list[n - 1 - q]];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];

@@ -22,7 +22,8 @@ namespace {
 // One batch at a time. `work` packs the batch number, its task count and the next task number
 // into one word, so a worker claims a task of the batch it read the task and context for, or
 // nothing: a claim can only succeed while that batch is unfinished, and the caller changes the
-// task and context only after it has finished. Workers sleep on `generation`. Everything is
+// task and context only after it has finished. Workers sleep on `generation`, woken one by
+// one (each woken worker wakes the next). Everything is
 // plain atomics in static storage, so the detached workers touch nothing destroyed at exit.
 constexpr int COUNT_BITS = 20;
 constexpr uint64_t COUNT_MASK = (uint64_t{1} << COUNT_BITS) - 1;
@@ -35,9 +36,11 @@ std::atomic<int32_t> sleepers{0};
 int thread_count = 1;     // threads taking part, the caller included
 int workers_started = 0;  // never stopped; with a smaller count they may still take tasks
 
-// Frames follow each other within a fraction of a millisecond in a headless run, so a worker
-// spins that long before it sleeps; in real time it sleeps between frames.
-constexpr auto SPIN_TIME = std::chrono::microseconds(300);
+// After a batch (or a wake-up from pool_wake) a worker spins this long before it sleeps: long
+// enough to catch a batch that follows within the same object's render, short enough that the
+// workers do not burn a core each through the flow's serial work between frames.
+constexpr auto SPIN_TIME = std::chrono::microseconds(20);
+bool last_paced = false;  // what the latest batch found: pool_wake then wakes nobody
 
 // A flow paced by a clock (the real-time retrace) leaves the pool idle for most of every frame:
 // waking the workers for each batch and letting them spin afterwards then costs processor time
@@ -87,12 +90,14 @@ void worker() {
     int spins = 0;
     while (generation.load(std::memory_order_acquire) == seen) {
       POOL_PAUSE();
-      if (++spins < 256) continue;
+      if (++spins < 16) continue;
       spins = 0;
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
       generation.wait(seen, std::memory_order_acquire);
-      sleepers.fetch_sub(1, std::memory_order_seq_cst);
+      // Woken one at a time: each woken worker wakes the next, so the caller pays for one
+      // wake-up, not for all of them.
+      if (sleepers.fetch_sub(1, std::memory_order_seq_cst) > 1) generation.notify_one();
     }
     seen = generation.load(std::memory_order_acquire);
     take_tasks();
@@ -126,13 +131,20 @@ void pool_start(int threads) {
 
 int pool_threads() { return thread_count; }
 
+void pool_wake() {
+  if (thread_count == 1 || last_paced) return;
+  generation.fetch_add(1, std::memory_order_seq_cst);
+  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+}
+
 void pool_run(int32_t count, PoolTask task, void* context) {
   if (count <= 0) return;
   if (thread_count == 1) {
     for (int32_t i = 0; i < count; ++i) task(context, i);
     return;
   }
-  if (flow_paced() || count == 1) {
+  last_paced = flow_paced();
+  if (last_paced || count == 1) {
     for (int32_t i = 0; i < count; ++i) task(context, i);
     last_batch_end = Clock::now();
     return;
@@ -148,7 +160,7 @@ void pool_run(int32_t count, PoolTask task, void* context) {
   done.store(0, std::memory_order_relaxed);
   work.store((batch << (2 * COUNT_BITS)) | (uint64_t(count) << COUNT_BITS), std::memory_order_release);
   generation.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
   take_tasks();
   while (done.load(std::memory_order_acquire) < count) POOL_PAUSE();
   last_batch_end = Clock::now();
