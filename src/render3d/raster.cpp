@@ -118,7 +118,11 @@ void draw_faces(Object3D& object) {
     store_rows(object, rows, 1, EDGE_ROWS);
     return;
   }
-  pool_wake();  // the workers wake while the triangle list is made
+  // A band of fewer triangles than this costs less than a worker's wake-up and hand-off; the
+  // workers wake while the triangle list is made.
+  constexpr int32_t TRIANGLES_PER_BAND = 192;
+  const int32_t band_threads = std::clamp(n / TRIANGLES_PER_BAND, 1, threads);
+  pool_wake(band_threads);
   for (int32_t q = 0; q < n; ++q) {
     const Face3D& face = object.faces[object.draw_list[n - 1 - q]];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];
@@ -132,6 +136,6 @@ void draw_faces(Object3D& object) {
   }
   streaming_done();
   RowBands bands;
-  split_rows(band_triangles, n, BANDS_PER_THREAD * threads, bands);
+  split_rows(band_triangles, n, BANDS_PER_THREAD * band_threads, bands);
   pool_for(bands.count, [&](int32_t b) { draw_band(object, n, bands.first_row[b], bands.first_row[b + 1]); });
 }

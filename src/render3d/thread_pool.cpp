@@ -22,9 +22,9 @@ namespace {
 // One batch at a time. `work` packs the batch number, its task count and the next task number
 // into one word, so a worker claims a task of the batch it read the task and context for, or
 // nothing: a claim can only succeed while that batch is unfinished, and the caller changes the
-// task and context only after it has finished. Workers sleep on `generation`, woken one by
-// one (each woken worker wakes the next). Everything is
-// plain atomics in static storage, so the detached workers touch nothing destroyed at exit.
+// task and context only after it has finished. Workers sleep on `generation`, woken by the
+// caller and by each other. Everything is plain atomics in static storage, so the detached
+// workers touch nothing destroyed at exit.
 constexpr int COUNT_BITS = 20;
 constexpr uint64_t COUNT_MASK = (uint64_t{1} << COUNT_BITS) - 1;
 std::atomic<uint64_t> work{0};
@@ -33,6 +33,7 @@ std::atomic<int32_t> done{0};
 std::atomic<PoolTask> batch_task{nullptr};
 std::atomic<void*> batch_context{nullptr};
 std::atomic<int32_t> sleepers{0};
+std::atomic<int32_t> to_wake{0};  // how many more sleeping workers the chain of wake-ups wakes
 int thread_count = 1;     // threads taking part, the caller included
 int workers_started = 0;  // never stopped; with a smaller count they may still take tasks
 
@@ -95,9 +96,12 @@ void worker() {
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
       generation.wait(seen, std::memory_order_acquire);
-      // Woken one at a time: each woken worker wakes the next, so the caller pays for one
-      // wake-up, not for all of them.
-      if (sleepers.fetch_sub(1, std::memory_order_seq_cst) > 1) generation.notify_one();
+      // The caller wakes one worker and each woken worker two more while more are wanted: the
+      // caller pays for one wake-up, and the last worker is up after a few steps, not seven.
+      sleepers.fetch_sub(1, std::memory_order_seq_cst);
+      for (int k = 0; k < 2; ++k)
+        if (sleepers.load(std::memory_order_seq_cst) > 0 && to_wake.fetch_sub(1, std::memory_order_seq_cst) > 1)
+          generation.notify_one();
     }
     seen = generation.load(std::memory_order_acquire);
     take_tasks();
@@ -131,10 +135,19 @@ void pool_start(int threads) {
 
 int pool_threads() { return thread_count; }
 
-void pool_wake() {
-  if (thread_count == 1 || last_paced) return;
+namespace {
+// Starts a chain of wake-ups for this many sleeping workers at most.
+void wake_workers(int32_t workers) {
+  if (workers > thread_count - 1) workers = thread_count - 1;
+  to_wake.store(workers, std::memory_order_seq_cst);
   generation.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+  if (workers > 0 && sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+}
+}  // namespace
+
+void pool_wake(int threads) {
+  if (thread_count == 1 || last_paced) return;
+  wake_workers(threads - 1);
 }
 
 void pool_run(int32_t count, PoolTask task, void* context) {
@@ -159,8 +172,7 @@ void pool_run(int32_t count, PoolTask task, void* context) {
   batch_context.store(context, std::memory_order_relaxed);
   done.store(0, std::memory_order_relaxed);
   work.store((batch << (2 * COUNT_BITS)) | (uint64_t(count) << COUNT_BITS), std::memory_order_release);
-  generation.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+  wake_workers(count - 1);
   take_tasks();
   while (done.load(std::memory_order_acquire) < count) POOL_PAUSE();
   last_batch_end = Clock::now();

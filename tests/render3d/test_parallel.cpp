@@ -222,7 +222,7 @@ TEST(ThreadPool, IdleWorkersSleep) {
   std::vector<int> runs(64, 0);
   for (bool wake : {false, true}) {
     pool_for(64, [&](int32_t i) { ++runs[size_t(i)]; });
-    if (wake) pool_wake();
+    if (wake) pool_wake(8);
     const double before = process_cpu_ms();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     // Seven workers spinning through the pause would take 1400 ms.
