@@ -1,15 +1,16 @@
 // The whole demonstration: how much faster than real time a headless run is (in this process
 // and as the built program), the peak resident memory of a headless run, and the processor
 // time the real-time mode takes per second of wall time (needs an X display: run under
-// xvfb-run; it skips without one). The built program also runs with 1, 2, 4 and 8 threads for
-// the frame work; serial_share is the part of the one-thread time that the threads do not
-// shorten, from Amdahl's law: (t_N / t_1 - 1/N) / (1 - 1/N). The seeks: how long a seek in the
-// window takes to land (a jump to the last scene, seeks by 5 s and 30 s).
+// xvfb-run; it skips without one). The built program also runs plainly, with a trace and with a
+// frame dump, each with 1, 2, 4 and 8 threads for the frame work, with wall and processor time. The
+// seeks: how long a seek in the window takes to land (a jump to the last scene, seeks by 5 s and
+// 30 s).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "bench/demo_run.h"
 #include "render3d/thread_pool.h"
@@ -62,27 +63,50 @@ void BM_seek_time(benchmark::State& state) {
   if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
 }
 
-double one_thread_s = 0;
+// The built program, headless, plainly, with --trace or with --dump-frames /dev/null, with this
+// many threads for the frame work. Wall and processor time are each the least of the runs:
+// other load on the machine only ever adds to them.
+enum RunKind { PLAIN, TRACE, DUMP };
+const char* const KIND_NAMES[] = {"plain", "trace", "dump"};
+struct Best {
+  double wall_s = 0, cpu_s = 0;
+};
+Best best_of[3][MAX_POOL_THREADS + 1];
 
-// The built program, headless, with this many threads for the frame work.
 void BM_whole_run_threads(benchmark::State& state) {
-  const int threads = int(state.range(0));
-  // The fastest of the runs: other load on the machine only ever slows a run down.
-  bench_run::Child c;
+  const auto kind = RunKind(state.range(0));
+  const int threads = int(state.range(1));
+  std::vector<std::string> args = {"--headless", "--threads", std::to_string(threads)};
+  if (kind == TRACE) args.insert(args.end(), {"--trace", RETRACE_BINARY_DIR "/bench_whole_run.trace"});
+  if (kind == DUMP) args.insert(args.end(), {"--dump-frames", "/dev/null"});
+  state.SetLabel(KIND_NAMES[kind]);
+  Best best;
+  int status = 0;
   for (auto _ : state) {
-    const bench_run::Child run = bench_run::run_child({"--headless", "--threads", std::to_string(threads)});
+    const bench_run::Child run = bench_run::run_child(args);
     state.SetIterationTime(run.wall_s);
-    if (c.status != 0 || run.status != 0 || run.wall_s < c.wall_s) c = run;
+    if (run.status != 0) status = run.status;
+    if (best.wall_s == 0 || run.wall_s < best.wall_s) best.wall_s = run.wall_s;
+    if (best.cpu_s == 0 || run.cpu_s < best.cpu_s) best.cpu_s = run.cpu_s;
   }
-  if (c.status != 0) state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
-  if (threads == 1) one_thread_s = c.wall_s;
-  state.counters["best_s"] = c.wall_s;
-  state.counters["speed_x"] = in_process.virtual_s / c.wall_s;
-  state.counters["cpu_percent_of_core"] = 100.0 * c.cpu_s / c.wall_s;
-  if (threads > 1 && one_thread_s > 0) {
+  if (kind == TRACE) std::remove(RETRACE_BINARY_DIR "/bench_whole_run.trace");
+  if (status != 0) state.SkipWithError(("exit status " + std::to_string(status)).c_str());
+  best_of[kind][threads] = best;
+  state.counters["best_s"] = best.wall_s;
+  state.counters["cpu_s"] = best.cpu_s;
+  state.counters["speed_x"] = in_process.virtual_s / best.wall_s;
+  state.counters["cpu_percent_of_core"] = 100.0 * best.cpu_s / best.wall_s;
+  // What the trace or the dump adds to a plain run's wall time (1.10: ten per cent more).
+  const Best& plain = best_of[PLAIN][threads];
+  if (kind != PLAIN && plain.wall_s > 0) state.counters["wall_over_plain"] = best.wall_s / plain.wall_s;
+  // Processor time against one thread's, and the part of the one-thread time that the threads
+  // do not shorten, from Amdahl's law: (t_N / t_1 - 1/N) / (1 - 1/N).
+  const Best& one = best_of[kind][1];
+  if (threads > 1 && one.wall_s > 0) {
     const double n = threads;
-    state.counters["speedup"] = one_thread_s / c.wall_s;
-    state.counters["serial_share"] = (c.wall_s / one_thread_s - 1 / n) / (1 - 1 / n);
+    state.counters["speedup"] = one.wall_s / best.wall_s;
+    state.counters["cpu_over_1_thread"] = best.cpu_s / one.cpu_s;
+    state.counters["serial_share"] = (best.wall_s / one.wall_s - 1 / n) / (1 - 1 / n);
   }
 }
 
@@ -129,8 +153,8 @@ int main(int argc, char** argv) {
       ->ArgName("seconds")->Arg(5)->Arg(30)
       ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("whole_run/program", BM_whole_run_threads)
-      ->ArgName("threads")->Arg(1)->Arg(2)->Arg(4)->Arg(8)
-      ->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+      ->ArgNames({"kind", "threads"})->ArgsProduct({{PLAIN, TRACE, DUMP}, {1, 2, 4, 8}})
+      ->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("realtime/cpu", BM_realtime_cpu)
       ->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
   benchmark::RunSpecifiedBenchmarks();

@@ -12,6 +12,7 @@
 #include "demo/data_search.h"
 #include "demo/demo.h"
 #include "demo/man_page.h"
+#include "demo/music.h"
 #include "demo/option_table.h"
 #include "demo/output_paths.h"
 #include "demo/settings.h"
@@ -36,6 +37,8 @@
 
 namespace {
 
+bool key_one_due = false;   // --keys puts the key "1" (the title's jump ahead) into the queue
+
 // "CODE@SECONDS[,CODE@SECONDS...]": key codes put into the keyboard queue at virtual times.
 bool parse_keys(const std::string& text, std::string& error) {
   size_t start = 0;
@@ -55,6 +58,7 @@ bool parse_keys(const std::string& text, std::string& error) {
       const int64_t at_ns = parse_seconds_ns(item.substr(at + 1));
       if (at_ns < 0) throw std::invalid_argument("time");
       vclock_add_key(code, at_ns);
+      if (code == KEY_ONE) key_one_due = true;
     } catch (const std::exception&) {
       error = "--keys: bad entry \"" + item + "\" (code 0..255, seconds >= 0 with at most 9 decimals)";
       return false;
@@ -217,6 +221,8 @@ bool check_command_line(const CLI::App& app, CommandLineValues& v, CaptureOption
   v.capture.setup = player_options.setup;
   if (!apply_capture_args(v.capture, capture, error)) return false;
   player_options.for_video = !v.video_path.empty();
+  // Headless, the only jump is the title's on the key "1", which only --keys or a replay brings.
+  player_options.jumps_possible = !headless || key_one_due || !v.replay_path.empty();
   return check_outputs(v, song_folder, error);
 }
 

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 uint32_t crc32_of(const uint8_t* data, size_t size);   // the same value as zlib's crc32()
+// The same value by the portable code alone (what builds without carry-less multiply run).
+uint32_t crc32_portable_of(const uint8_t* data, size_t size);
 
 bool trace_open(const char* path);     // false if the file cannot be created
 bool trace_close();     // false if anything could not be written

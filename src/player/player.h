@@ -30,6 +30,9 @@ struct PlayerOptions {
   bool setup = false;              // run the interactive set-up
   std::string wav_path;            // headless: write the rendered music here
   bool for_video = false;          // headless: the music is also piped to a video capture
+  // false: the program never asks for a position jump in this run (headless, no key "1" due,
+  // no replay), so headless the mix-ahead helper renders the rows' first ticks too.
+  bool jumps_possible = true;
   // The row (order position and row) the song must reach before it ends or loops: the end of
   // what the program plays. A song that ends or loops before it has started that row ends the
   // run through player_fatal (PLAYER_ERROR_SONG_END). finish_position < 0: any end is fine.

@@ -135,6 +135,8 @@ std::string song_end_detail() {
 // work back instead of waiting. Whoever renders owns the libxmp context, `last` and
 // `rendered`: the helper from the moment it starts (handed -> running) until it stops
 // (running -> parked), the clock's thread otherwise.
+// When the run can ask for no jump (PlayerOptions::jumps_possible), the helper renders the
+// rows' first ticks as well.
 // Everything is in static storage with trivial destruction (the slots are never freed), so
 // the detached helper touches nothing destroyed at exit.
 struct AheadSlot {
@@ -155,6 +157,9 @@ std::atomic<bool> ahead_stop{false};
 std::atomic<uint32_t> to_helper{0}, to_clock{0};   // wake-up counters of each side
 std::vector<int16_t> own_samples;          // a tick the clock rendered, out of libxmp's buffer
 
+// The next tick may start a row, and a jump asked for before then would move it.
+bool row_start_may_jump() { return player_options.jumps_possible && next_tick_starts_row(); }
+
 void wake(std::atomic<uint32_t>& side) {
   side.fetch_add(1, std::memory_order_release);
   side.notify_one();
@@ -167,7 +172,7 @@ void mix_ahead() {
     if (!ahead_state.compare_exchange_strong(handed, RUNNING, std::memory_order_acquire)) continue;
     for (;;) {
       const uint32_t signal = to_helper.load(std::memory_order_acquire);
-      if (ahead_stop.load(std::memory_order_acquire) || next_tick_starts_row()) break;
+      if (ahead_stop.load(std::memory_order_acquire) || row_start_may_jump()) break;
       const uint32_t produced = ahead_produced.load(std::memory_order_relaxed);
       if (produced - ahead_released.load(std::memory_order_acquire) == AHEAD_SLOTS) {
         to_helper.wait(signal, std::memory_order_acquire);
@@ -253,7 +258,7 @@ Tick take_tick() {
       Tick tick = render_tick();
       own_samples.assign(tick.samples, tick.samples + 2 * tick.frames);
       tick.samples = own_samples.data();
-      if (!next_tick_starts_row()) {
+      if (!row_start_may_jump()) {
         ahead_state.store(HANDED, std::memory_order_release);
         ahead_state.notify_one();
       }

@@ -99,8 +99,8 @@ void draw_faces(Object3D& object) {
   // Farthest (largest key, last in the list) first; nearer faces overwrite it. Triangles with a
   // corner behind the viewer get an empty row range.
   const int32_t n = object.draw_count;
-  const int threads = pool_threads();
-  if (threads == 1 || n < MIN_BAND_TRIANGLES) {
+  const int32_t threads = raster_threads(n);
+  if (threads == 1) {
     EdgeRow rows[EDGE_ROWS];
     load_rows(object, rows, 1, EDGE_ROWS);
     for (int32_t p = n - 1; p >= 0; --p) {
@@ -118,6 +118,7 @@ void draw_faces(Object3D& object) {
     store_rows(object, rows, 1, EDGE_ROWS);
     return;
   }
+  pool_wake(threads);  // the workers wake while the triangle list is made
   for (int32_t q = 0; q < n; ++q) {
     const Face3D& face = object.faces[object.draw_list[n - 1 - q]];
     const Vertex3D& a = object.vertices[face.vertex_index[0]];

@@ -2,6 +2,12 @@
 
 #include <algorithm>
 
+int32_t raster_threads(int32_t triangles) {
+  const int threads = pool_threads();
+  if (threads == 1 || triangles < MIN_BAND_TRIANGLES) return 1;
+  return std::clamp(triangles / TRIANGLES_PER_BAND, 1, threads);
+}
+
 void split_rows(const BandTriangle* triangles, int32_t count, int32_t wanted, RowBands& bands) {
   // Work of a row: a span for every triangle over it, plus the edge set-up of the triangles
   // starting there (weights from a profile: a triangle's set-up costs about three spans).

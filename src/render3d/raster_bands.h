@@ -17,6 +17,12 @@ struct BandTriangle {
 // Fewer triangles than this are drawn on one thread: the hand-off would cost more.
 inline constexpr int32_t MIN_BAND_TRIANGLES = 48;
 
+// A band of fewer triangles than this costs less than a worker's wake-up and hand-off.
+inline constexpr int32_t TRIANGLES_PER_BAND = 192;
+
+// Threads for the rasteriser's batch of this many triangles (1: drawn on the calling thread).
+int32_t raster_threads(int32_t triangles);
+
 // Bands per thread: more even out the load, fewer repeat less triangle set-up.
 inline constexpr int32_t BANDS_PER_THREAD = 1;
 

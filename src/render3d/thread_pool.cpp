@@ -22,8 +22,9 @@ namespace {
 // One batch at a time. `work` packs the batch number, its task count and the next task number
 // into one word, so a worker claims a task of the batch it read the task and context for, or
 // nothing: a claim can only succeed while that batch is unfinished, and the caller changes the
-// task and context only after it has finished. Workers sleep on `generation`. Everything is
-// plain atomics in static storage, so the detached workers touch nothing destroyed at exit.
+// task and context only after it has finished. Workers sleep on `generation`, woken by the
+// caller and by each other. Everything is plain atomics in static storage, so the detached
+// workers touch nothing destroyed at exit.
 constexpr int COUNT_BITS = 20;
 constexpr uint64_t COUNT_MASK = (uint64_t{1} << COUNT_BITS) - 1;
 std::atomic<uint64_t> work{0};
@@ -32,12 +33,15 @@ std::atomic<int32_t> done{0};
 std::atomic<PoolTask> batch_task{nullptr};
 std::atomic<void*> batch_context{nullptr};
 std::atomic<int32_t> sleepers{0};
+std::atomic<int32_t> to_wake{0};  // how many more sleeping workers the chain of wake-ups wakes
 int thread_count = 1;     // threads taking part, the caller included
 int workers_started = 0;  // never stopped; with a smaller count they may still take tasks
 
-// Frames follow each other within a fraction of a millisecond in a headless run, so a worker
-// spins that long before it sleeps; in real time it sleeps between frames.
-constexpr auto SPIN_TIME = std::chrono::microseconds(300);
+// After a batch (or a wake-up from pool_wake) a worker spins this long before it sleeps: long
+// enough to catch a batch that follows within the same object's render, short enough that the
+// workers do not burn a core each through the flow's serial work between frames.
+constexpr auto SPIN_TIME = std::chrono::microseconds(20);
+bool last_paced = false;  // what the latest batch found: pool_wake then wakes nobody
 
 // A flow paced by a clock (the real-time retrace) leaves the pool idle for most of every frame:
 // waking the workers for each batch and letting them spin afterwards then costs processor time
@@ -87,12 +91,17 @@ void worker() {
     int spins = 0;
     while (generation.load(std::memory_order_acquire) == seen) {
       POOL_PAUSE();
-      if (++spins < 256) continue;
+      if (++spins < 16) continue;
       spins = 0;
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
       generation.wait(seen, std::memory_order_acquire);
+      // The caller wakes one worker and each woken worker two more while more are wanted: the
+      // caller pays for one wake-up, and the last worker is up after a few steps, not seven.
       sleepers.fetch_sub(1, std::memory_order_seq_cst);
+      for (int k = 0; k < 2; ++k)
+        if (sleepers.load(std::memory_order_seq_cst) > 0 && to_wake.fetch_sub(1, std::memory_order_seq_cst) > 1)
+          generation.notify_one();
     }
     seen = generation.load(std::memory_order_acquire);
     take_tasks();
@@ -126,13 +135,29 @@ void pool_start(int threads) {
 
 int pool_threads() { return thread_count; }
 
+namespace {
+// Starts a chain of wake-ups for this many sleeping workers at most.
+void wake_workers(int32_t workers) {
+  if (workers > thread_count - 1) workers = thread_count - 1;
+  to_wake.store(workers, std::memory_order_seq_cst);
+  generation.fetch_add(1, std::memory_order_seq_cst);
+  if (workers > 0 && sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+}
+}  // namespace
+
+void pool_wake(int threads) {
+  if (thread_count == 1 || last_paced) return;
+  wake_workers(threads - 1);
+}
+
 void pool_run(int32_t count, PoolTask task, void* context) {
   if (count <= 0) return;
   if (thread_count == 1) {
     for (int32_t i = 0; i < count; ++i) task(context, i);
     return;
   }
-  if (flow_paced() || count == 1) {
+  last_paced = flow_paced();
+  if (last_paced || count == 1) {
     for (int32_t i = 0; i < count; ++i) task(context, i);
     last_batch_end = Clock::now();
     return;
@@ -147,8 +172,7 @@ void pool_run(int32_t count, PoolTask task, void* context) {
   batch_context.store(context, std::memory_order_relaxed);
   done.store(0, std::memory_order_relaxed);
   work.store((batch << (2 * COUNT_BITS)) | (uint64_t(count) << COUNT_BITS), std::memory_order_release);
-  generation.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+  wake_workers(count - 1);
   take_tasks();
   while (done.load(std::memory_order_acquire) < count) POOL_PAUSE();
   last_batch_end = Clock::now();

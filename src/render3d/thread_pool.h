@@ -17,6 +17,12 @@ void pool_start(int threads);
 // Threads taking part in a batch, the caller included; 1 until pool_start.
 int pool_threads();
 
+// Wakes sleeping workers ahead of a batch of this many threads (the caller included) that is
+// about to come, so that they are spinning, not asleep, when it does: the caller's work until
+// then hides their wake-up time. A worker that finds no batch within a short time sleeps
+// again. Does nothing with one thread or when the flow is paced by a clock.
+void pool_wake(int threads);
+
 // Runs task(context, i) for i = 0 .. count-1, spread over the pool, and returns when every call
 // has returned. Tasks of one batch must touch disjoint data. Not reentrant.
 using PoolTask = void (*)(void* context, int32_t index);

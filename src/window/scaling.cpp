@@ -77,6 +77,30 @@ void dim_row(const uint32_t* a, int level, uint32_t* out, int w) {
   for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t((pa[i] * l) >> 8);
 }
 
+// Each pixel of a row repeated K times (K known to the compiler, so the loop is unrolled).
+template <int K>
+void repeat_row(const uint32_t* src, uint32_t* out) {
+  for (int x = 0; x < SCREEN_WIDTH; ++x)
+    for (int k = 0; k < K; ++k) out[K * x + k] = src[x];
+}
+
+void scale_whole(const uint32_t* picture, int fx, int fy, uint32_t* out, int pitch) {
+  const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
+  for (int r = 0; r < SCREEN_HEIGHT; ++r) {
+    const uint32_t* src = picture + r * SCREEN_WIDTH;
+    uint32_t* o = out + size_t(r) * size_t(fy) * size_t(pitch);
+    switch (fx) {
+      case 1: std::memcpy(o, src, row_bytes); break;
+      case 2: repeat_row<2>(src, o); break;
+      case 3: repeat_row<3>(src, o); break;
+      case 4: repeat_row<4>(src, o); break;
+      default:
+        for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(o + size_t(x) * size_t(fx), fx, src[x]);
+    }
+    for (int j = 1; j < fy; ++j) std::memcpy(o + size_t(j) * size_t(pitch), o, row_bytes);
+  }
+}
+
 }  // namespace
 
 void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch) {
@@ -94,6 +118,9 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
     int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
   };
   static std::vector<Run> runs;
+  // Whole factors on both axes with no blend and no dimming: each source pixel is repeated
+  // factor_x times straight into the first of its output rows, which the rest then copy.
+  static int factor_x = 0, factor_y = 0;
   if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
     columns = axis_taps(SCREEN_WIDTH, w, scaling);
     rows = axis_taps(SCREEN_HEIGHT, h, scaling);
@@ -110,10 +137,23 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
         runs.back().blend = t.weight;
       }
     }
+    const auto whole = [](const std::vector<AxisTap>& taps, int src, int dst) {
+      if (dst % src != 0) return 0;
+      for (int o = 0; o < dst; ++o)
+        if (taps[size_t(o)].weight != 256 || taps[size_t(o)].source != o / (dst / src)) return 0;
+      return dst / src;
+    };
+    const bool undimmed = std::all_of(levels.begin(), levels.end(), [](int l) { return l == 256; });
+    factor_x = undimmed ? whole(columns, SCREEN_WIDTH, w) : 0;
+    factor_y = factor_x ? whole(rows, SCREEN_HEIGHT, h) : 0;
     cached_w = w;
     cached_h = h;
     cached_scaling = scaling;
     cached_crt = crt;
+  }
+  if (factor_x && factor_y) {
+    scale_whole(picture, factor_x, factor_y, out, pitch);
+    return;
   }
   // Each source row widened once a call; the output rows copy or blend two of them.
   static int call = 0;

@@ -53,6 +53,29 @@ TEST(SharpScaling, WholeFactorsAreExactAndNearestNeverBlends) {
     for (int x = 0; x < 1000; ++x) ASSERT_EQ(odd[size_t(y * 1000 + x)], picture[size_t((y * 200 + 100) / 700 * 320 + (x * 320 + 160) / 1000)]);
 }
 
+// Whole factors, equal or not on the two axes, into a surface wider than the picture: every
+// pixel is its source pixel, and the surface's padding is left alone.
+TEST(SharpScaling, WholeFactorsFillEveryPixelAndNoMore) {
+  std::vector<uint32_t> picture(FRAME_BYTES);
+  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const struct {
+    int fx, fy;
+    Scaling scaling;
+  } cases[] = {{1, 1, Scaling::sharp}, {2, 2, Scaling::sharp}, {3, 3, Scaling::sharp}, {4, 4, Scaling::nearest},
+               {3, 2, Scaling::sharp}, {5, 5, Scaling::sharp}, {2, 3, Scaling::nearest}};
+  for (const auto& c : cases) {
+    const int w = 320 * c.fx, h = 200 * c.fy, pitch = w + 3;
+    SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+    std::vector<uint32_t> out(size_t(pitch) * h, 0x12345678u);
+    scale_picture(picture.data(), w, h, c.scaling, false, out.data(), pitch);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(out[size_t(y * pitch + x)], picture[size_t(y / c.fy * 320 + x / c.fx)]) << x << "," << y;
+      for (int x = w; x < pitch; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], 0x12345678u) << x << "," << y;
+    }
+  }
+}
+
 TEST(Crt, EverySecondLineOfTheDoubleScanIsDarkFrom800LinesOn) {
   EXPECT_EQ(crt_row_levels(799), std::vector<int>(799, 256));
   const std::vector<int> at800 = crt_row_levels(800);

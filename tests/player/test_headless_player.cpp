@@ -225,7 +225,8 @@ TEST_F(HeadlessPlayer, TwoRendersAreByteIdentical) {
 
 // Mixing ahead on a helper thread gives the same rows and samples as mixing every tick on the
 // clock's thread, with position jumps asked for at any moment of a row, one after another, and
-// to the position playing.
+// to the position playing; and, in a run that says it asks for no jump, with the helper mixing
+// the rows' first ticks too.
 TEST_F(HeadlessPlayer, MixingAheadGivesTheSameRowsAndSamples) {
   xm::Module m = song::module(6, 8);
   for (int p = 0; p < 6; ++p)
@@ -238,27 +239,31 @@ TEST_F(HeadlessPlayer, MixingAheadGivesTheSameRowsAndSamples) {
     for (int r = 0; r < 8; ++r) song::put_w(m, p, r, 0, p * 8 + r);
   const std::string path = song::save(m, "ahead");
   const std::string wav = (std::filesystem::path(path).parent_path() / "out.wav").string();
-  auto run = [&](bool ahead) {
+  auto run = [&](bool ahead, bool jumps) {
     player_mix_ahead = ahead;
+    player_options.jumps_possible = jumps;
     raised.clear();
     {
       Session session(path, 44100, wav);
       player_set_sync_handler(record);
       for (int i = 1; i <= 900; ++i) {
         wait_vertical_retrace();
-        if (i % 97 == 0 || i % 131 == 0 || i % 131 == 1) set_music_position(i % 6);
+        if (jumps && (i % 97 == 0 || i % 131 == 0 || i % 131 == 1)) set_music_position(i % 6);
       }
     }
     player_mix_ahead = true;
+    player_options.jumps_possible = true;
     std::vector<std::pair<Raised, int64_t>> rows;
     for (const Raised& r : raised) rows.push_back({r, r.t});
     return std::make_pair(rows, song::read_file(wav));
   };
-  const auto serial = run(false), ahead = run(true);
-  ASSERT_GT(serial.first.size(), 100u);
-  EXPECT_EQ(serial.first, ahead.first);
-  EXPECT_GT(serial.second.size(), 44u);
-  EXPECT_TRUE(serial.second == ahead.second);
+  for (bool jumps : {true, false}) {
+    const auto serial = run(false, jumps), ahead = run(true, jumps);
+    ASSERT_GT(serial.first.size(), 100u) << jumps;
+    EXPECT_EQ(serial.first, ahead.first) << jumps;
+    EXPECT_GT(serial.second.size(), 44u) << jumps;
+    EXPECT_TRUE(serial.second == ahead.second) << jumps;
+  }
 }
 
 // With a finish row, a song that loops before it has started that row ends the run through the

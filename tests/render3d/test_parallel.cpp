@@ -1,6 +1,7 @@
 // The parallel and wide paths against the single-thread portable one: every thread count and
 // span loop must give the same pixels, lists and edge tables, frame after frame.
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -207,6 +208,37 @@ TEST(ThreadPool, EveryTaskRunsOnceAndTheCountFollowsPoolStart) {
   EXPECT_EQ(1, pool_threads());
   EXPECT_GE(default_thread_count(), 1);
   EXPECT_LE(default_thread_count(), 8);
+}
+
+// Between batches, and after a wake-up that no batch follows, the workers sleep: a pause costs
+// next to no processor time, and the batch after it still reaches every task.
+TEST(ThreadPool, IdleWorkersSleep) {
+  pool_start(8);
+  const auto process_cpu_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+  };
+  std::vector<int> runs(64, 0);
+  for (bool wake : {false, true}) {
+    pool_for(64, [&](int32_t i) { ++runs[size_t(i)]; });
+    if (wake) pool_wake(8);
+    const double before = process_cpu_ms();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Seven workers spinning through the pause would take 1400 ms.
+    EXPECT_LT(process_cpu_ms() - before, 100.0) << (wake ? "after a wake-up" : "after a batch");
+  }
+  // The sleeping workers wake, one waking the next, and take part again.
+  const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<int> elsewhere{0};
+  pool_for(64, [&](int32_t i) {
+    ++runs[size_t(i)];
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (std::this_thread::get_id() != caller) ++elsewhere;
+  });
+  for (int r : runs) ASSERT_EQ(3, r);
+  EXPECT_GT(elsewhere.load(), 0);
+  pool_start(1);
 }
 
 // Batches that follow long pauses (a flow paced by a clock) run on the calling thread alone;
