@@ -1,7 +1,5 @@
 #include "demo/command_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "display/quoted.h"
+#include "display/system.h"
 
 namespace {
 
@@ -121,9 +120,8 @@ void use_program_help(CLI::App& app, const std::shared_ptr<ProgramHelp>& help) {
 }  // namespace
 
 int help_width() {
-  winsize size{};
-  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
-  return 80;
+  const int columns = terminal_columns();
+  return columns >= 40 ? columns : 80;
 }
 
 std::string wrap_help(const std::string& text, int width) {

@@ -1,0 +1,1 @@
+# The Windows package: see make windows.
