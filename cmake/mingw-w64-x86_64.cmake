@@ -24,3 +24,8 @@ if(RETRACE_WINDOWS_DEPS)
 endif()
 # Static C and C++ runtimes: the programs run without MinGW's DLLs beside them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# Programs built here that the build runs (retrace-tool.exe making the content) run under Wine.
+find_program(RETRACE_WINE wine)
+if(RETRACE_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${RETRACE_WINE})
+endif()

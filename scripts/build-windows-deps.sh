@@ -127,7 +127,7 @@ build_libxmp() {
   dir=$(fetch libxmp-dev libxmp)
   (cd "$dir" && ./configure -q --host=$host --prefix="$prefix" --disable-shared --enable-static \
     CC=$host-gcc-posix >/dev/null && make -j"$jobs" >/dev/null && make install >/dev/null)
-  install -D -m644 "$dir/README" "$prefix/licences/libxmp.txt"
+  install -D -m644 "$dir/docs/COPYING.LIB" "$prefix/licences/libxmp.txt"
 }
 
 build_cli11() {

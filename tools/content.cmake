@@ -9,10 +9,7 @@ else()
 endif()
 add_library(retrace_tool_lib STATIC ${tool_lib_sources})
 target_include_directories(retrace_tool_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG)
-if(WIN32)
-  target_link_libraries(retrace_tool_lib PUBLIC retrace_display)
-endif()
+target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG retrace_display)
 # The generated content must not depend on whether the compiler fuses multiply and add.
 target_compile_options(retrace_tool_lib PRIVATE -ffp-contract=off)
 

@@ -112,8 +112,11 @@ std::string unexpected_words(const std::string& words) {
 }
 
 // CLI11's subcommands take the formatter they were made with: every one gets the program's.
+// Options are spelled the same on every system: CLI11's Windows default would also read "/x" as
+// an option, and so take a path for one.
 void use_program_help(CLI::App& app, const std::shared_ptr<ProgramHelp>& help) {
   app.formatter(help);
+  app.allow_windows_style_options(false);
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) use_program_help(*sub, help);
 }
 

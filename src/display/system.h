@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // The folder of the running executable; empty when the system does not tell.
@@ -39,6 +40,9 @@ bool random_bytes(void* bytes, size_t count);
 // EEXIST). A file at to is replaced in one step, never left half there.
 bool move_file(const std::string& from, const std::string& to, bool replace);
 
+// The processors this process may run on (its affinity), at least 1.
+int usable_cores();
+
 // Sleeps and timers as fine as the system allows (the retrace pacing wakes every 14 ms).
 void use_fine_timers();
 
@@ -52,3 +56,15 @@ void console_use_utf8();
 // Calls request (which must only set an atomic flag) on Ctrl+C, SIGTERM and SIGHUP, or the
 // console's close and Ctrl+Break on Windows; a closed pipe is a failed write, not the end.
 void on_interrupt_requests(void (*request)());
+
+// A read-only stream over size bytes at data, which must outlive it (fmemopen where the C library
+// has it); nullptr when it cannot be made.
+std::FILE* memory_stream(const void* data, size_t size);
+
+// Standard input's keys one byte at a time, unechoed (the sound set-up's dialog): false when it
+// is not a terminal. Arrow keys come as their escape sequences.
+bool terminal_keys_begin();
+void terminal_keys_end();
+// The next byte from standard input within timeout_ms (-1: no limit); -1 when none came in time,
+// -2 at the end of the input.
+int terminal_read_byte(int timeout_ms);

@@ -1,9 +1,12 @@
 #include "display/system.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <sys/prctl.h>
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 std::string program_folder() {
   std::error_code error;
@@ -68,6 +72,16 @@ bool move_file(const std::string& from, const std::string& to, bool replace) {
   return true;
 }
 
+int usable_cores() {
+  int cores = int(std::thread::hardware_concurrency());
+#ifdef __linux__
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
+  return cores < 1 ? 1 : cores;
+}
+
 void use_fine_timers() {
 #ifdef __linux__
   // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
@@ -112,4 +126,39 @@ void on_interrupt_requests(void (*request)()) {
   }
   // A closed pipe on standard output (or a child's input) is a failed write, reported as one.
   signal(SIGPIPE, SIG_IGN);
+}
+
+std::FILE* memory_stream(const void* data, size_t size) {
+  // fmemopen wants a non-null buffer even for no bytes.
+  static char empty_buffer[1];
+  void* buffer = data ? const_cast<void*>(data) : static_cast<void*>(empty_buffer);
+  return fmemopen(buffer, size, "rb");
+}
+
+namespace {
+termios saved_terminal{};
+bool terminal_raw = false;
+}  // namespace
+
+bool terminal_keys_begin() {
+  terminal_raw = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved_terminal) == 0;
+  if (!terminal_raw) return false;
+  termios raw = saved_terminal;
+  raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  return true;
+}
+
+void terminal_keys_end() {
+  if (terminal_raw) tcsetattr(STDIN_FILENO, TCSANOW, &saved_terminal);
+  terminal_raw = false;
+}
+
+int terminal_read_byte(int timeout_ms) {
+  pollfd p{STDIN_FILENO, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return -1;
+  unsigned char c;
+  return read(STDIN_FILENO, &c, 1) == 1 ? c : -2;
 }

@@ -103,6 +103,13 @@ bool move_file(const std::string& from, const std::string& to, bool replace) {
   return false;
 }
 
+int usable_cores() {
+  DWORD_PTR process = 0, system = 0;
+  if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system)) return 1;
+  const int cores = __builtin_popcountll(process);
+  return cores < 1 ? 1 : cores;
+}
+
 void use_fine_timers() { timeBeginPeriod(1); }
 
 bool standard_streams_shared() {
@@ -141,4 +148,75 @@ BOOL WINAPI on_console_event(DWORD) {
 void on_interrupt_requests(void (*request)()) {
   interrupt_request = request;
   SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+std::FILE* memory_stream(const void* data, size_t size) {
+  // No fmemopen here: a temporary file that goes when it is closed, holding the bytes.
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"rtr", 0, name)) return nullptr;
+  const HANDLE h = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), 0);
+  std::FILE* file = fd >= 0 ? _fdopen(fd, "w+b") : nullptr;
+  if (!file) {
+    if (fd >= 0) _close(fd);
+    else CloseHandle(h);
+    return nullptr;
+  }
+  if ((size > 0 && std::fwrite(data, 1, size, file) != size) || std::fflush(file) != 0) {
+    std::fclose(file);
+    return nullptr;
+  }
+  std::rewind(file);
+  return file;
+}
+
+namespace {
+DWORD saved_input_mode = 0, saved_output_mode = 0;
+bool terminal_raw = false;
+}  // namespace
+
+bool terminal_keys_begin() {
+  const HANDLE in = handle_of(0);
+  terminal_raw = GetConsoleMode(in, &saved_input_mode) != 0;
+  if (!terminal_raw) return false;
+  // Keys as they come, arrows as escape sequences; the output understands the dialog's cursor moves.
+  SetConsoleMode(in, ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT);
+  if (GetConsoleMode(handle_of(1), &saved_output_mode))
+    SetConsoleMode(handle_of(1), saved_output_mode | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  return true;
+}
+
+void terminal_keys_end() {
+  if (!terminal_raw) return;
+  SetConsoleMode(handle_of(0), saved_input_mode);
+  if (saved_output_mode) SetConsoleMode(handle_of(1), saved_output_mode);
+  terminal_raw = false;
+}
+
+int terminal_read_byte(int timeout_ms) {
+  const HANDLE in = handle_of(0);
+  if (!terminal_raw) {
+    unsigned char c;
+    DWORD n = 0;
+    return ReadFile(in, &c, 1, &n, nullptr) && n == 1 ? c : -2;
+  }
+  const ULONGLONG until = GetTickCount64() + ULONGLONG(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    DWORD wait = INFINITE;
+    if (timeout_ms >= 0) {
+      const ULONGLONG now = GetTickCount64();
+      if (now >= until) return -1;
+      wait = DWORD(until - now);
+    }
+    if (WaitForSingleObject(in, wait) != WAIT_OBJECT_0) return -1;
+    // Key releases, focus and mouse events come through the same queue: only a typed byte counts.
+    INPUT_RECORD record;
+    DWORD n = 0;
+    if (!ReadConsoleInputA(in, &record, 1, &n)) return -2;
+    if (n == 1 && record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown &&
+        record.Event.KeyEvent.uChar.AsciiChar != 0)
+      return static_cast<unsigned char>(record.Event.KeyEvent.uChar.AsciiChar);
+  }
 }

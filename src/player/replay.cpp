@@ -22,6 +22,7 @@
 #include "display/program_end.h"
 #include "display/quoted.h"
 #include "display/regular_input.h"
+#include "display/system.h"
 #include "display/replay_seam.h"
 #include "display/running_scene.h"
 #include "display/trace.h"
@@ -384,7 +385,7 @@ void reset_reader(FILE* file) {
 }  // namespace
 
 bool replay_check(const std::string& text, std::string& error) {
-  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  FILE* file = memory_stream(text.data(), text.size());
   if (!file) {
     error = "out of memory";
     return false;

@@ -1,7 +1,5 @@
 #include "render3d/thread_pool.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "display/console.h"
+#include "display/system.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -102,11 +101,7 @@ void worker() {
 }  // namespace
 
 int default_thread_count() {
-  int cores = int(std::thread::hardware_concurrency());
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = 1;
+  const int cores = usable_cores();
   return cores < 8 ? cores : 8;
 }
 
