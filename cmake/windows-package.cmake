@@ -2,6 +2,14 @@
 # of that name with the two programs (stripped; static, so no DLLs), the built-in content in
 # data\ (where retrace.exe looks beside itself), the font retrace-tool.exe letters the content
 # with, README.txt and the licence texts of everything linked in.
+# Both programs carry the manifest that makes their narrow strings UTF-8.
+enable_language(RC)
+foreach(program retrace retrace-tool)
+  target_sources(${program} PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/retrace.rc)
+endforeach()
+set_property(SOURCE ${PROJECT_SOURCE_DIR}/packaging/windows/retrace.rc APPEND PROPERTY OBJECT_DEPENDS
+             ${PROJECT_SOURCE_DIR}/packaging/windows/retrace.manifest)
+
 set(RETRACE_PACKAGE retrace-${PROJECT_VERSION}-windows-x86_64)
 set(RETRACE_STAGE ${PROJECT_BINARY_DIR}/package/${RETRACE_PACKAGE})
 set(RETRACE_ZIP ${PROJECT_BINARY_DIR}/${RETRACE_PACKAGE}.zip)

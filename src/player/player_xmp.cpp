@@ -14,6 +14,7 @@
 #include "display/console.h"
 #include "display/flow_sync.h"
 #include "display/music_clock.h"
+#include "display/word_wait.h"
 #include "display/platform.h"
 #include "display/replay_seam.h"
 #include "display/trace.h"
@@ -157,12 +158,12 @@ std::vector<int16_t> own_samples;          // a tick the clock rendered, out of 
 
 void wake(std::atomic<uint32_t>& side) {
   side.fetch_add(1, std::memory_order_release);
-  side.notify_one();
+  word_notify_one(side);
 }
 
 void mix_ahead() {
   for (;;) {
-    ahead_state.wait(PARKED, std::memory_order_acquire);
+    word_wait(ahead_state, PARKED);
     int handed = HANDED;
     if (!ahead_state.compare_exchange_strong(handed, RUNNING, std::memory_order_acquire)) continue;
     for (;;) {
@@ -170,7 +171,7 @@ void mix_ahead() {
       if (ahead_stop.load(std::memory_order_acquire) || next_tick_starts_row()) break;
       const uint32_t produced = ahead_produced.load(std::memory_order_relaxed);
       if (produced - ahead_released.load(std::memory_order_acquire) == AHEAD_SLOTS) {
-        to_helper.wait(signal, std::memory_order_acquire);
+        word_wait(to_helper, signal);
         continue;
       }
       const Tick tick = render_tick();
@@ -223,7 +224,7 @@ void park_helper() {
   for (;;) {
     const uint32_t signal = to_clock.load(std::memory_order_acquire);
     if (ahead_state.load(std::memory_order_acquire) == PARKED) break;
-    to_clock.wait(signal, std::memory_order_acquire);
+    word_wait(to_clock, signal);
   }
   ahead_stop.store(false, std::memory_order_relaxed);
 }
@@ -255,11 +256,11 @@ Tick take_tick() {
       tick.samples = own_samples.data();
       if (!next_tick_starts_row()) {
         ahead_state.store(HANDED, std::memory_order_release);
-        ahead_state.notify_one();
+        word_notify_one(ahead_state);
       }
       return tick;
     }
-    to_clock.wait(signal, std::memory_order_acquire);
+    word_wait(to_clock, signal);
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "display/console.h"
 #include "display/system.h"
+#include "display/word_wait.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -90,7 +91,7 @@ void worker() {
       spins = 0;
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
-      generation.wait(seen, std::memory_order_acquire);
+      word_wait(generation, seen);
       sleepers.fetch_sub(1, std::memory_order_seq_cst);
     }
     seen = generation.load(std::memory_order_acquire);
@@ -143,7 +144,7 @@ void pool_run(int32_t count, PoolTask task, void* context) {
   done.store(0, std::memory_order_relaxed);
   work.store((batch << (2 * COUNT_BITS)) | (uint64_t(count) << COUNT_BITS), std::memory_order_release);
   generation.fetch_add(1, std::memory_order_seq_cst);
-  if (sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_all();
+  if (sleepers.load(std::memory_order_seq_cst) > 0) word_notify_all(generation);
   take_tasks();
   while (done.load(std::memory_order_acquire) < count) POOL_PAUSE();
   last_batch_end = Clock::now();
