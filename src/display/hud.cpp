@@ -146,7 +146,9 @@ std::string status_fields(double frames_per_second) {
   s += "SCENE ";
   const int scene = current_scene.load(std::memory_order_relaxed);
   append_number(s, scene > 0 ? scene : -1);
-  s += "/" + std::to_string(SCENE_COUNT) + "  POS ";
+  s += '/';   // piece by piece: "/" + std::to_string(...) trips a false -Wrestrict in some GCCs
+  s += std::to_string(SCENE_COUNT);
+  s += "  POS ";
   append_number(s, position);
   s += " ROW ";
   append_number(s, row);

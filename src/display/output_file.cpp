@@ -22,11 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 #ifdef _WIN32
-// Windows has neither links to follow by accident nor descriptors passed to children by default.
-constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_BINARY;
+// Windows passes no descriptors to children by default, and has no terminals to open by accident.
 constexpr int IN_PLACE_FLAGS = O_WRONLY | O_BINARY;
 #else
-constexpr int CREATE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
 constexpr int IN_PLACE_FLAGS = O_WRONLY | O_NOCTTY | O_CLOEXEC;
 #endif
 
@@ -131,7 +129,7 @@ bool output_create(OutputFile& out, const std::string& path) {
   const std::string name = target.filename().string().substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = (target.parent_path() / ("." + name + "." + random_tag() + ".part")).string();
-    const int fd = open(temp.c_str(), CREATE_FLAGS, 0666);
+    const int fd = create_new_file(temp);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
     out.file = fdopen(fd, "wb");

@@ -34,6 +34,11 @@ struct FileIdentity {
 };
 FileIdentity file_identity(const std::string& path);
 
+// Creates a file that must not exist yet (never through a symlink) for writing, as a C runtime
+// descriptor; -1 with errno set (EEXIST when the name is taken). On Windows the file may be
+// deleted or renamed while open, as on POSIX.
+int create_new_file(const std::string& path);
+
 // Unpredictable bytes from the system; false when it has none to give.
 bool random_bytes(void* bytes, size_t count);
 // Renames from over to (replace) or only where to does not exist yet (not replace; errno is then

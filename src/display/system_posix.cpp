@@ -62,6 +62,10 @@ FileIdentity file_identity(const std::string& path) {
   return id;
 }
 
+int create_new_file(const std::string& path) {
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+}
+
 bool random_bytes(void* bytes, size_t count) { return getentropy(bytes, count) == 0; }
 
 bool move_file(const std::string& from, const std::string& to, bool replace) {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <bcrypt.h>
+#include <fcntl.h>
 #include <io.h>
 #include <mmsystem.h>
 
@@ -92,6 +93,22 @@ FileIdentity file_identity(const std::string& path) {
   return id;
 }
 
+int create_new_file(const std::string& path) {
+  // Shared for deletion: a temporary still open can be removed (at the program's exit) or renamed.
+  const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+            : error == ERROR_PATH_NOT_FOUND || error == ERROR_FILE_NOT_FOUND ? ENOENT
+                                                                               : EACCES;
+    return -1;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
 bool random_bytes(void* bytes, size_t count) {
   return BCryptGenRandom(nullptr, static_cast<PUCHAR>(bytes), ULONG(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG) >= 0;
 }
@@ -139,9 +156,12 @@ void console_use_utf8() {
 namespace {
 void (*interrupt_request)() = nullptr;
 
-BOOL WINAPI on_console_event(DWORD) {
+BOOL WINAPI on_console_event(DWORD event) {
   interrupt_request();
-  return TRUE;   // handled: the program ends itself, through its usual end
+  // Handled: the program ends itself, through its usual end. When the console closes, the system
+  // ends the process as soon as this returns: it waits here instead, while the end runs.
+  if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) Sleep(INFINITE);
+  return TRUE;
 }
 }  // namespace
 
