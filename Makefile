@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps test-deps build run test bench clean install deb web web-deps
+.PHONY: all deps test-deps build run test bench clean install deb web web-deps windows windows-deps
 
 all: build
 
@@ -91,3 +91,19 @@ web: deps web-deps
 
 clean:
 	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)
+
+# make windows: the Windows (x86-64) build in build-windows/, cross-compiled with MinGW-w64, with
+# its libraries built from Debian's source packages into build-windows/deps (kept: a rebuild
+# skips them), and build-windows/retrace-VERSION-windows-x86_64.zip. The content is made by the
+# Windows retrace-tool.exe itself, under Wine (its own prefix in build-windows/wine).
+WINDOWS_BUILD ?= build-windows
+WINDOWS_ENV = WINEPREFIX=$(CURDIR)/$(WINDOWS_BUILD)/wine WINEDEBUG=-all
+windows-deps:
+	@bash scripts/install-deps.sh --windows
+	@JOBS=$(JOBS) bash scripts/build-windows-deps.sh $(WINDOWS_BUILD)
+
+windows: windows-deps
+	@cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+	  -DRETRACE_WINDOWS_DEPS=$(CURDIR)/$(WINDOWS_BUILD)/deps -DCMAKE_BUILD_TYPE=Release \
+	  -DRETRACE_BUILD_TESTS=OFF -DRETRACE_BUILD_BENCH=OFF >/dev/null
+	@$(WINDOWS_ENV) cmake --build $(WINDOWS_BUILD) -j$(JOBS)

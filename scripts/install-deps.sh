@@ -3,7 +3,9 @@
 # With --test also the tools the installation checks use (make test: the manual pages' formatter,
 # the desktop entry's and metainfo's validators); with --packaging those and what makes and checks
 # the Debian package (make deb, CI); with --web those of the web build and its browser test
-# (emscripten, chromium, firefox-esr, Node.js and npm).
+# (emscripten, chromium, firefox-esr, Node.js and npm); with --windows the MinGW-w64 cross
+# compiler, Wine and what builds the Windows libraries from Debian's source packages (make
+# windows, CI).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -22,6 +24,9 @@ elif [ "${1:-}" = --web ]; then
   packages+=(emscripten chromium firefox-esr)
   command -v node >/dev/null || packages+=(nodejs)
   command -v npm >/dev/null || packages+=(npm)
+elif [ "${1:-}" = --windows ]; then
+  packages+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+    mingw-w64-tools wine wine64 dpkg-dev zip unzip nasm autoconf automake libtool)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,9 +1,15 @@
 # retrace-tool: archive, picture and mesh converters and the built-in content generator.
 file(GLOB tool_lib_sources CONFIGURE_DEPENDS
      ${CMAKE_CURRENT_SOURCE_DIR}/tool/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/content/*.cpp)
+# The output folder's system side: output_folder_posix.cpp or output_folder_win.cpp.
+if(WIN32)
+  list(FILTER tool_lib_sources EXCLUDE REGEX "_posix\\.cpp$")
+else()
+  list(FILTER tool_lib_sources EXCLUDE REGEX "_win\\.cpp$")
+endif()
 add_library(retrace_tool_lib STATIC ${tool_lib_sources})
 target_include_directories(retrace_tool_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG)
+target_link_libraries(retrace_tool_lib PUBLIC retrace_archive_builder retrace_xmwriter PNG::PNG retrace_base)
 # The generated content must not depend on whether the compiler fuses multiply and add.
 target_compile_options(retrace_tool_lib PRIVATE -ffp-contract=off)
 

@@ -1,13 +1,11 @@
 #include "base/console.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "base/system.h"
 
 bool console_cp437 = false;
 
@@ -36,9 +34,8 @@ struct Lines {
 void identify() {
   if (lines.known) return;
   lines.known = true;
-  struct stat out{}, err{};
-  lines.shared = fstat(1, &out) == 0 && fstat(2, &err) == 0 && out.st_dev == err.st_dev && out.st_ino == err.st_ino;
-  lines.stderr_tty = isatty(2) != 0;
+  lines.shared = standard_streams_shared();
+  lines.stderr_tty = standard_error_is_terminal();
 }
 
 bool& mid_line(int stream) {
@@ -129,15 +126,8 @@ bool console_stderr_is_terminal() {
 }
 
 void console_keep_standard_descriptors() {
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-    // Read-only on standard output, so that writing there fails and is reported.
-    const int null = open("/dev/null", fd == 2 ? O_WRONLY : O_RDONLY);
-    if (null >= 0 && null != fd) {
-      dup2(null, fd);
-      close(null);
-    }
-  }
+  keep_standard_descriptors();
+  console_use_utf8();
 }
 
 bool console_output_complete() {

@@ -18,7 +18,8 @@ void console_progress(const std::string& line, bool final);
 // Before the program exits: on a terminal, the last line of standard error is finished.
 void console_end_line();
 // At the start: a closed standard input, output or error is opened on /dev/null (standard output
-// read-only, so that its writes fail), so that no file the program opens takes its number.
+// read-only, so that its writes fail), so that no file the program opens takes its number; and
+// the console shows UTF-8.
 void console_keep_standard_descriptors();
 // Flushes both streams; false when a write to standard output failed (it was reported on
 // standard error).

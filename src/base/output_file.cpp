@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef _WIN32
+#include <io.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -12,9 +15,18 @@
 #include <mutex>
 #include <vector>
 
+#include "base/system.h"
+
 namespace fs = std::filesystem;
 
 namespace {
+
+#ifdef _WIN32
+// Windows passes no descriptors to children by default, and has no terminals to open by accident.
+constexpr int IN_PLACE_FLAGS = O_WRONLY | O_BINARY;
+#else
+constexpr int IN_PLACE_FLAGS = O_WRONLY | O_NOCTTY | O_CLOEXEC;
+#endif
 
 // The temporaries neither committed nor discarded yet: removed if the program exits without
 // finishing them (a return from main after a failure at start-up, say).
@@ -50,7 +62,7 @@ void drop_pending(const std::string& temp) {
 std::string random_tag() {
   static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char bytes[6];
-  if (getentropy(bytes, sizeof bytes) != 0) {
+  if (!random_bytes(bytes, sizeof bytes)) {
     static unsigned counter = 0;
     uint64_t mix = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                    (uint64_t(getpid()) << 32) ^ (uint64_t(++counter) * 0x9e3779b97f4a7c15ull);
@@ -78,7 +90,7 @@ std::string absolute_path(const std::string& path) {
 // Opens a pipe, a device or a descriptor's file for writing where it is. false when something
 // else stands at path by now (it is then made the usual way) or it cannot be opened.
 bool open_in_place(OutputFile& out) {
-  const int fd = open(out.path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(out.path.c_str(), IN_PLACE_FLAGS);
   if (fd < 0) return false;
   struct stat st {};
   bool fits = fstat(fd, &st) == 0 && pipe_or_device(st.st_mode);
@@ -117,7 +129,7 @@ bool output_create(OutputFile& out, const std::string& path) {
   const std::string name = target.filename().string().substr(0, 200);
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string temp = (target.parent_path() / ("." + name + "." + random_tag() + ".part")).string();
-    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = create_new_file(temp);
     if (fd < 0 && errno == EEXIST) continue;
     if (fd < 0) return false;
     out.file = fdopen(fd, "wb");
@@ -137,7 +149,7 @@ bool output_create(OutputFile& out, const std::string& path) {
   return false;
 }
 
-bool output_commit(OutputFile& out) {
+bool output_commit(OutputFile& out, bool replace) {
   if (!out.open) return true;
   bool ok = true;
   if (out.file) {
@@ -146,7 +158,7 @@ bool output_commit(OutputFile& out) {
     out.file = nullptr;
   }
   if (!out.temp.empty()) {
-    ok = ok && std::rename(out.temp.c_str(), out.path.c_str()) == 0;
+    ok = ok && move_file(out.temp, out.path, replace);
     const int error = errno;
     if (!ok) unlink(out.temp.c_str());
     drop_pending(out.temp);

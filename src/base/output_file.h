@@ -25,7 +25,8 @@ bool output_create(OutputFile& out, const std::string& path);
 
 // Closes out.file (if still open) and renames the temporary over the target. false when anything
 // could not be written or renamed: the temporary is then removed and the target left as it was.
-bool output_commit(OutputFile& out);
+// Without replace, only a target that does not exist yet is made (errno EEXIST otherwise).
+bool output_commit(OutputFile& out, bool replace = true);
 
 // Closes out.file and removes the temporary; the target is left as it was.
 void output_discard(OutputFile& out);

@@ -9,12 +9,21 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows knows no sockets or block devices as files, nor descriptors inherited by children.
+constexpr int OPEN_FLAGS = O_RDONLY | O_BINARY;
+#else
+constexpr int OPEN_FLAGS = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+#endif
+
 const char* kind_of(mode_t mode) {
   if (S_ISDIR(mode)) return "a folder";
   if (S_ISFIFO(mode)) return "a named pipe";
   if (S_ISCHR(mode)) return "a character device";
+#ifndef _WIN32
   if (S_ISBLK(mode)) return "a block device";
   if (S_ISSOCK(mode)) return "a socket";
+#endif
   return "something else";
 }
 
@@ -22,7 +31,7 @@ const char* kind_of(mode_t mode) {
 
 bool open_regular_input(const std::string& path, FILE*& file, std::string& error) {
   file = nullptr;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(path.c_str(), OPEN_FLAGS);
   if (fd < 0) {
     const int open_errno = errno;
     error = std::strerror(open_errno);
@@ -44,7 +53,9 @@ bool open_regular_input(const std::string& path, FILE*& file, std::string& error
     return false;
   }
   // Reads of a regular file never wait; the flag goes all the same, so that it reads as usual.
+#ifndef _WIN32
   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+#endif
   file = fdopen(fd, "rb");
   if (!file) {
     const int fdopen_errno = errno;

@@ -6,6 +6,7 @@
 #include "base/console.h"
 #include "machine/program_end.h"
 #include "base/regular_input.h"
+#include "base/system.h"
 #include "machine/vga.h"
 
 int32_t directory_end;
@@ -28,10 +29,7 @@ FILE* open_archive() {
     }
     return file;
   }
-  // fmemopen wants a non-null buffer even for an empty archive.
-  static char empty_buffer[1];
-  void* buffer = memory_data ? const_cast<uint8_t*>(memory_data) : static_cast<void*>(empty_buffer);
-  return fmemopen(buffer, memory_size, "rb");
+  return memory_stream(memory_data, memory_size);
 }
 
 FILE* open_archive_or_end() {

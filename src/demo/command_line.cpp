@@ -1,7 +1,5 @@
 #include "demo/command_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <sstream>
 
 #include "base/quoted.h"
+#include "base/system.h"
 
 namespace {
 
@@ -113,17 +112,19 @@ std::string unexpected_words(const std::string& words) {
 }
 
 // CLI11's subcommands take the formatter they were made with: every one gets the program's.
+// Options are spelled the same on every system: CLI11's Windows default would also read "/x" as
+// an option, and so take a path for one.
 void use_program_help(CLI::App& app, const std::shared_ptr<ProgramHelp>& help) {
   app.formatter(help);
+  app.allow_windows_style_options(false);
   for (CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) use_program_help(*sub, help);
 }
 
 }  // namespace
 
 int help_width() {
-  winsize size{};
-  if (isatty(STDOUT_FILENO) && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col >= 40) return size.ws_col;
-  return 80;
+  const int columns = terminal_columns();
+  return columns >= 40 ? columns : 80;
 }
 
 std::string wrap_help(const std::string& text, int width) {

@@ -2,15 +2,15 @@
 // folders, then the installation's.
 #include "demo/data_search.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
 #include "base/console.h"
 #include "machine/program_end.h"
+#include "base/system.h"
 #include "machine/vga.h"
+#include "window/window.h"
 #include "machine/hud.h"
 
 #ifndef RETRACE_INSTALLED_DATA
@@ -34,7 +34,7 @@ std::string environment_value(const char* name) {
 }
 
 void add_folder(std::vector<std::string>& folders, const std::string& base, const char* leaf) {
-  if (base.empty() || base[0] != '/') return;   // the XDG rules ignore relative paths
+  if (!absolute_path_text(base)) return;   // the XDG rules ignore relative paths
   std::string folder = base;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder != "/") folder += '/';
@@ -46,13 +46,6 @@ std::string searched_list(const DataSearch& search) {
   std::string text = "the current folder";
   for (const std::string& folder : search.searched) text += ", " + folder;
   return text;
-}
-
-// The folder of the running executable, empty when /proc does not tell.
-std::string program_folder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.parent_path().string();
 }
 
 bool searched_in_vain = false;
@@ -76,8 +69,10 @@ int hint_missing_data(int status) {
 
 std::vector<std::string> data_search_folders(const DataSearchEnvironment& env) {
   std::vector<std::string> folders;
-  if (!env.beside.empty() && env.beside[0] == '/') folders.push_back(env.beside);
-  if (!env.xdg_data_home.empty() && env.xdg_data_home[0] == '/')
+  if (absolute_path_text(env.beside)) folders.push_back(env.beside);
+  if (absolute_path_text(env.user) && std::find(folders.begin(), folders.end(), env.user) == folders.end())
+    folders.push_back(env.user);
+  if (absolute_path_text(env.xdg_data_home))
     add_folder(folders, env.xdg_data_home, "retrace");
   else if (!env.home.empty())
     add_folder(folders, env.home + "/.local/share", "retrace");
@@ -89,7 +84,7 @@ std::vector<std::string> data_search_folders(const DataSearchEnvironment& env) {
     add_folder(folders, dirs.substr(start, end - start), "retrace");
     start = end + 1;
   }
-  if (!env.installed.empty() && env.installed[0] == '/' &&
+  if (absolute_path_text(env.installed) &&
       std::find(folders.begin(), folders.end(), env.installed) == folders.end())
     folders.push_back(env.installed);
   return folders;
@@ -118,10 +113,11 @@ DataSearchEnvironment data_search_environment() {
   env.xdg_data_home = environment_value("XDG_DATA_HOME");
   env.home = environment_value("HOME");
   env.xdg_data_dirs = environment_value("XDG_DATA_DIRS");
+  env.user = user_data_folder();
   if (environment_value("RETRACE_NO_INSTALLED_DATA").empty()) {
     env.installed = RETRACE_INSTALLED_DATA;
     env.beside = program_folder();
-    if (!env.beside.empty()) env.beside += "/data";
+    if (!env.beside.empty()) env.beside = (std::filesystem::path(env.beside) / "data").string();
   }
   return env;
 }
@@ -134,7 +130,7 @@ DataSearch find_data_here() {
 
 void select_data_folder() {
   data_search = find_data_here();
-  if (!data_search.current && (data_search.folder.empty() || chdir(data_search.folder.c_str()) != 0)) {
+  if (!data_search.current && (data_search.folder.empty() || !change_folder(data_search.folder))) {
     data_search.folder.clear();
     searched_in_vain = true;
   }

@@ -11,6 +11,7 @@ struct DataSearchEnvironment {
   std::string home;            // $HOME
   std::string xdg_data_dirs;   // $XDG_DATA_DIRS
   std::string beside;          // the data folder beside the executable, empty = not searched
+  std::string user;            // the system's own user data folder (Windows), empty = none
   std::string installed;       // the installation's share/retrace, empty = not searched
 };
 
@@ -21,7 +22,7 @@ struct DataSearch {
 };
 
 // The folders after the current one, in search order, without repeats: the one beside the
-// executable, $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each $XDG_DATA_DIRS entry
+// executable, the system's user data folder (Windows: %LOCALAPPDATA%\retrace), $XDG_DATA_HOME/retrace (default ~/.local/share/retrace), each $XDG_DATA_DIRS entry
 // + /retrace (default /usr/local/share:/usr/share), then the installed one. Relative entries are
 // ignored.
 std::vector<std::string> data_search_folders(const DataSearchEnvironment& env);

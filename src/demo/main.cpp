@@ -1,5 +1,4 @@
 // The entry point: the command line, then the demonstration in a window or headless.
-#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <cstdio>
@@ -21,6 +20,7 @@
 #include "capture/capture.h"
 #include "capture/capture_progress.h"
 #include "base/console.h"
+#include "base/system.h"
 #include "machine/trace.h"
 #include "machine/vclock.h"
 #include "machine/program_end.h"
@@ -261,7 +261,7 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
   }
   if (v.data_dir.empty()) select_data_folder();
   else hud_set_data_folder(absolute(v.data_dir));
-  if (!v.data_dir.empty() && chdir(v.data_dir.c_str()) != 0) {
+  if (!v.data_dir.empty() && !change_folder(v.data_dir)) {
     console_error("cannot change to the data folder \"" + v.data_dir + "\"");
     return 2;
   }

@@ -1,12 +1,10 @@
 #include "demo/output_paths.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <filesystem>
 
 #include "base/output_file.h"
+#include "base/system.h"
 
 namespace fs = std::filesystem;
 
@@ -27,18 +25,13 @@ std::string folder_problem(const fs::path& folder) {
   std::error_code error;
   if (!fs::exists(folder, error)) return "the folder " + folder.string() + " does not exist";
   if (!fs::is_directory(folder, error)) return folder.string() + " is not a folder";
-  if (access(folder.c_str(), W_OK | X_OK) != 0) return "the folder " + folder.string() + " is not writable";
+  if (!can_write(folder.string(), true)) return "the folder " + folder.string() + " is not writable";
   return "";
 }
 
 // What a path names: the file itself when it exists, else its folder and the name in it.
 struct Place {
-  bool exists = false, device = false;
-  dev_t dev = 0;
-  ino_t ino = 0;
-  bool folder_exists = false;
-  dev_t folder_dev = 0;
-  ino_t folder_ino = 0;
+  FileIdentity file, folder;
   std::string name;
 };
 
@@ -46,26 +39,19 @@ Place place_of(const std::string& path) {
   Place place;
   fs::path p = fs::path(path).lexically_normal();
   if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();
-  struct stat st {};
-  if (stat(p.c_str(), &st) == 0) {
-    place.exists = true;
-    place.device = S_ISCHR(st.st_mode);
-    place.dev = st.st_dev;
-    place.ino = st.st_ino;
-  }
-  if (stat(folder_of(p).c_str(), &st) == 0) {
-    place.folder_exists = true;
-    place.folder_dev = st.st_dev;
-    place.folder_ino = st.st_ino;
-  }
+  place.file = file_identity(p.string());
+  place.folder = file_identity(folder_of(p).string());
   place.name = p.filename().string();
   return place;
 }
 
 bool same_place(const Place& a, const Place& b) {
-  if (a.exists && b.exists) return a.dev == b.dev && a.ino == b.ino;
-  return !a.exists && !b.exists && a.folder_exists && b.folder_exists && a.folder_dev == b.folder_dev &&
-         a.folder_ino == b.folder_ino && a.name == b.name;
+  const auto same = [](const FileIdentity& x, const FileIdentity& y) {
+    return x.volume == y.volume && x.index == y.index;
+  };
+  if (a.file.exists && b.file.exists) return same(a.file, b.file);
+  return !a.file.exists && !b.file.exists && a.folder.exists && b.folder.exists && same(a.folder, b.folder) &&
+         a.name == b.name;
 }
 
 }  // namespace
@@ -78,15 +64,15 @@ std::string check_output_path(const char* option, const std::string& path, Outpu
   if (p.filename().empty() && p.has_parent_path()) p = p.parent_path();   // "frames/"
   if (kind == OutputKind::folder) {
     if (fs::is_directory(p, error))
-      return access(p.c_str(), W_OK | X_OK) == 0 ? "" : named + "the folder is not writable";
+      return can_write(p.string(), true) ? "" : named + "the folder is not writable";
     if (fs::exists(p, error)) return named + "it exists and is not a folder";
     if (const std::string problem = folder_problem(folder_of(p)); !problem.empty()) return named + problem;
     if (!fs::create_directory(p, error)) return named + "cannot create the folder (" + error.message() + ")";
     return "";
   }
   if (fs::is_directory(p, error)) return named + "it is a folder";
-  if (output_in_place(p.string())) return access(p.c_str(), W_OK) == 0 ? "" : named + "it is not writable";
-  if (fs::exists(p, error) && access(p.c_str(), W_OK) != 0) return named + "the file is not writable";
+  if (output_in_place(p.string())) return can_write(p.string(), false) ? "" : named + "it is not writable";
+  if (fs::exists(p, error) && !can_write(p.string(), false)) return named + "the file is not writable";
   fs::path folder = folder_of(p);
   if (kind == OutputKind::file_in_new_folder)
     while (!fs::exists(folder, error) && folder != "." && folder.parent_path() != folder) folder = folder_of(folder);
@@ -100,7 +86,7 @@ std::string check_output_paths(const std::vector<OutputPath>& paths, const std::
   std::vector<Place> places;
   for (const OutputPath& p : paths) places.push_back(p.path->empty() ? Place{} : place_of(*p.path));
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (paths[i].path->empty() || places[i].device) continue;
+    if (paths[i].path->empty() || places[i].file.device) continue;
     const std::string named = std::string(paths[i].option) + " " + *paths[i].path;
     for (const InputPath& input : inputs)
       if ((!input.replaced_by || std::string(input.replaced_by) != paths[i].option) &&

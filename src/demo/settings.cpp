@@ -1,6 +1,5 @@
 #include "demo/settings.h"
 
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "base/console.h"
 #include "base/output_file.h"
+#include "base/system.h"
 #include "base/quoted.h"
 #include "base/regular_input.h"
 
@@ -118,14 +118,7 @@ Setting choice_text_setting(const std::string& key, std::string& target, const s
           [&target] { return in_quotes(target); }};
 }
 
-std::string settings_path() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path base;
-  if (config && *config) base = config;
-  else if (const char* home = std::getenv("HOME")) base = std::filesystem::path(home) / ".config";
-  else return "";
-  return (base / "retrace" / "retrace.ini").string();
-}
+std::string settings_path() { return settings_file_path(); }
 
 std::vector<std::string> read_settings(const std::string& path, const std::function<bool(const std::string&)>& given) {
   if (path.empty()) return {};
@@ -206,7 +199,7 @@ bool write_settings(const std::string& path, std::string& error) {
 }
 
 void offer_to_save_settings() {
-  if (!isatty(STDIN_FILENO)) return;
+  if (!standard_input_is_terminal()) return;
   const std::string path = settings_path();
   std::printf("Save these settings in %s? [y/N] ", path.c_str());
   std::fflush(stdout);

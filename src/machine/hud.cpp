@@ -208,7 +208,9 @@ std::string status_fields(double frames_per_second) {
         minutes(natural_end_rows * row_seconds) + "  ";
   s += "SCENE ";
   append_number(s, scene > 0 ? scene : -1);
-  s += "/" + std::to_string(scene_count.load()) + "  POS ";
+  s += '/';   // piece by piece: "/" + std::to_string(...) trips a false -Wrestrict in some GCCs
+  s += std::to_string(scene_count.load());
+  s += "  POS ";
   append_number(s, position);
   s += " ROW ";
   append_number(s, row);

@@ -1,11 +1,10 @@
 #include "base/console.h"
 #include "machine/program_end.h"
 
-#include <signal.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/system.h"
 #include "machine/flow_sync.h"
 #include "machine/trace.h"
 #include "machine/viewer.h"
@@ -26,15 +25,7 @@ int run_once(EndStep step, int status) {
 void set_end_hook(EndStep step, EndHook hook) { hooks[step] = hook; }
 
 void close_on_interrupt_signals() {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction action{};
-    action.sa_handler = [](int) { close_requested.store(true); };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(sig, &action, nullptr);
-  }
-  // A closed pipe on standard output (or a child's input) is a failed write, reported as one.
-  signal(SIGPIPE, SIG_IGN);
+  on_interrupt_requests([] { close_requested.store(true); });
 }
 
 void check_close_request() {

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <thread>
 
+#include "base/word_wait.h"
 #include "base/console.h"
 #include "machine/flow_sync.h"
 #include "machine/music_clock.h"
@@ -162,12 +163,12 @@ bool row_start_may_jump() { return player_options.jumps_possible && next_tick_st
 
 void wake(std::atomic<uint32_t>& side) {
   side.fetch_add(1, std::memory_order_release);
-  side.notify_one();
+  word_notify_one(side);
 }
 
 void mix_ahead() {
   for (;;) {
-    ahead_state.wait(PARKED, std::memory_order_acquire);
+    word_wait(ahead_state, PARKED);
     int handed = HANDED;
     if (!ahead_state.compare_exchange_strong(handed, RUNNING, std::memory_order_acquire)) continue;
     for (;;) {
@@ -175,7 +176,7 @@ void mix_ahead() {
       if (ahead_stop.load(std::memory_order_acquire) || row_start_may_jump()) break;
       const uint32_t produced = ahead_produced.load(std::memory_order_relaxed);
       if (produced - ahead_released.load(std::memory_order_acquire) == AHEAD_SLOTS) {
-        to_helper.wait(signal, std::memory_order_acquire);
+        word_wait(to_helper, signal);
         continue;
       }
       const Tick tick = render_tick();
@@ -228,7 +229,7 @@ void park_helper() {
   for (;;) {
     const uint32_t signal = to_clock.load(std::memory_order_acquire);
     if (ahead_state.load(std::memory_order_acquire) == PARKED) break;
-    to_clock.wait(signal, std::memory_order_acquire);
+    word_wait(to_clock, signal);
   }
   ahead_stop.store(false, std::memory_order_relaxed);
 }
@@ -260,11 +261,11 @@ Tick take_tick() {
       tick.samples = own_samples.data();
       if (!row_start_may_jump()) {
         ahead_state.store(HANDED, std::memory_order_release);
-        ahead_state.notify_one();
+        word_notify_one(ahead_state);
       }
       return tick;
     }
-    to_clock.wait(signal, std::memory_order_acquire);
+    word_wait(to_clock, signal);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/system.h"
 #include "base/console.h"
 #include "machine/flow_sync.h"
 #include "machine/keyboard.h"
@@ -411,7 +412,7 @@ void reset_reader(FILE* file) {
 
 bool replay_check(const std::string& text, int scenes, std::string& error) {
   scene_count = scenes;
-  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
+  FILE* file = memory_stream(text.data(), text.size());
   if (!file) {
     error = "out of memory";
     return false;

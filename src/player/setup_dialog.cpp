@@ -1,16 +1,13 @@
 // The interactive sound set-up (--setup): a small dialog in the terminal to choose the output
 // device, the mixing rate and the interpolation. Up/Down (or Tab) choose a line, Left/Right (or
 // Space) change its value, Enter accepts, Esc cancels and keeps the settings as they were.
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/system.h"
 #include "machine/vclock.h"
 #include "player/player_internal.h"
 
@@ -18,12 +15,7 @@ namespace {
 
 enum Key { key_none, key_up, key_down, key_left, key_right, key_enter, key_escape, key_end };
 
-int read_byte(int timeout_ms) {
-  pollfd p{STDIN_FILENO, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return -1;
-  unsigned char c;
-  return read(STDIN_FILENO, &c, 1) == 1 ? c : -2;
-}
+int read_byte(int timeout_ms) { return terminal_read_byte(timeout_ms); }
 
 Key read_dialog_key() {
   const int c = read_byte(-1);
@@ -83,15 +75,7 @@ bool player_setup_dialog() {
       {"Interpolation", modes, size_t(player_options.interpolation)},
   };
 
-  termios saved{};
-  const bool tty = isatty(STDIN_FILENO) && tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (tty) {
-    termios raw = saved;
-    raw.c_lflag &= ~tcflag_t(ICANON | ECHO);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  }
+  const bool tty = terminal_keys_begin();
   std::printf("Sound set-up: Up/Down choose, Left/Right change, Enter accepts, Esc cancels\n");
   size_t line = 0;
   draw(fields, line, false, tty);
@@ -105,7 +89,7 @@ bool player_setup_dialog() {
     if (key == key_left) f.chosen = (f.chosen + f.values.size() - 1) % f.values.size();
     if (tty) draw(fields, line, true, tty);
   }
-  if (tty) tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+  terminal_keys_end();
   if (key != key_enter) {
     std::printf("Set-up cancelled: the default settings stay.\n");
     std::fflush(stdout);

@@ -1,13 +1,13 @@
 #include "render3d/thread_pool.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "base/system.h"
+#include "base/word_wait.h"
 #include "base/console.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -95,13 +95,13 @@ void worker() {
       spins = 0;
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
-      generation.wait(seen, std::memory_order_acquire);
+      word_wait(generation, seen);
       // The caller wakes one worker and each woken worker two more while more are wanted: the
       // caller pays for one wake-up, and the last worker is up after a few steps, not seven.
       sleepers.fetch_sub(1, std::memory_order_seq_cst);
       for (int k = 0; k < 2; ++k)
         if (sleepers.load(std::memory_order_seq_cst) > 0 && to_wake.fetch_sub(1, std::memory_order_seq_cst) > 1)
-          generation.notify_one();
+          word_notify_one(generation);
     }
     seen = generation.load(std::memory_order_acquire);
     take_tasks();
@@ -111,11 +111,7 @@ void worker() {
 }  // namespace
 
 int default_thread_count() {
-  int cores = int(std::thread::hardware_concurrency());
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
-  if (cores < 1) cores = 1;
+  const int cores = usable_cores();
   return cores < 8 ? cores : 8;
 }
 
@@ -141,7 +137,7 @@ void wake_workers(int32_t workers) {
   if (workers > thread_count - 1) workers = thread_count - 1;
   to_wake.store(workers, std::memory_order_seq_cst);
   generation.fetch_add(1, std::memory_order_seq_cst);
-  if (workers > 0 && sleepers.load(std::memory_order_seq_cst) > 0) generation.notify_one();
+  if (workers > 0 && sleepers.load(std::memory_order_seq_cst) > 0) word_notify_one(generation);
 }
 }  // namespace
 

@@ -147,7 +147,12 @@ std::string describe_time(int64_t ns) {
 
 std::string describe_play_point(const PlayPoint& point) {
   if (point.is_time) return describe_time(point.ns);
-  return "p" + std::to_string(point.position) + "r" + std::to_string(point.row);
+  // Appended piece by piece: "p" + std::to_string(...) trips a false -Wrestrict in some GCCs.
+  std::string text = "p";
+  text += std::to_string(point.position);
+  text += 'r';
+  text += std::to_string(point.row);
+  return text;
 }
 
 PlayPoint scene_start_point(int scene) {

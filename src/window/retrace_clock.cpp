@@ -1,6 +1,5 @@
 // The real-time retrace clock: DOT_CLOCK_HZ / DOTS_PER_FRAME (about 70.086 Hz) on the steady
 // clock, independent of the monitor's refresh.
-#include <sys/prctl.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/system.h"
 #include "window/frame_history.h"
 #include "machine/keyboard.h"
 #include "base/mode13h.h"
@@ -77,9 +77,7 @@ int64_t next_retrace_ns(int64_t now_ns, int64_t epoch_ns_) {
 }
 
 void retrace_clock_start() {
-  // Sleeps may end up to the timer slack late (50 us by default); threads started from here on
-  // (the flow's) inherit the smaller slack.
-  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+  use_fine_timers();
   epoch_ns.store(play_now_ns(), std::memory_order_relaxed);
   current_retrace.store(-1);
   keyboard_wait_for_keys(true);

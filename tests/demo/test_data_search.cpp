@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/data_search.h"
 #include "run_program.h"
 
 namespace fs = std::filesystem;
@@ -39,6 +40,36 @@ class DataSearch : public ::testing::Test {
   }
   std::string chosen() { return run_in(root / "cwd", "--version", env()).out; }
 };
+
+// The folder list itself, from given environments: the system's own user folder (Windows'
+// %LOCALAPPDATA%\retrace) comes right after the one beside the program, relative entries are
+// ignored and no folder is listed twice.
+TEST(DataSearchFolders, OrderOfTheFoldersFromTheEnvironment) {
+  // $XDG_DATA_HOME, $HOME, $XDG_DATA_DIRS, beside the program, the user's folder, installed.
+  struct Case {
+    const char* what;
+    std::vector<std::string> env;
+    std::vector<std::string> folders;
+  };
+  const Case cases[] = {
+      {"defaults", {"", "/h", "", "", "", ""}, {"/h/.local/share/retrace", "/usr/local/share/retrace", "/usr/share/retrace"}},
+      {"every folder",
+       {"/x", "/h", "/d1:/d2", "/p/data", "/u/retrace", "/i/share/retrace"},
+       {"/p/data", "/u/retrace", "/x/retrace", "/d1/retrace", "/d2/retrace", "/i/share/retrace"}},
+      {"relative ones left out", {"x", "/h", "rel:/d1", "p/data", "u", ""}, {"/h/.local/share/retrace", "/d1/retrace"}},
+      {"repeats listed once", {"/x", "", "/x:/x/", "/x/retrace", "/x/retrace", "/x/retrace"}, {"/x/retrace"}},
+  };
+  for (const Case& c : cases) {
+    DataSearchEnvironment env;
+    env.xdg_data_home = c.env[0];
+    env.home = c.env[1];
+    env.xdg_data_dirs = c.env[2];
+    env.beside = c.env[3];
+    env.user = c.env[4];
+    env.installed = c.env[5];
+    EXPECT_EQ(data_search_folders(env), c.folders) << c.what;
+  }
+}
 
 TEST_F(DataSearch, OrderAndPairs) {
   struct Case {

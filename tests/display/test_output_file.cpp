@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -96,6 +97,28 @@ TEST_F(OutputFileTest, ASymlinkAtTheTargetIsReplacedNotFollowed) {
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "target")));
     EXPECT_EQ(names(), (std::vector<std::string>{"target", "victim"}));
   }
+}
+
+// Without replace, a commit only makes a name that is not there yet: an existing file, or a
+// symlink even to nothing, stays as it was, and the temporary goes.
+TEST_F(OutputFileTest, ACommitWithoutReplaceOnlyMakesANewName) {
+  const auto commit_new = [](const std::string& path) {
+    OutputFile out;
+    return output_create(out, path) && std::fputs("new\n", out.file) >= 0 && output_commit(out, false);
+  };
+  ASSERT_TRUE(commit_new((dir / "fresh").string()));
+  EXPECT_EQ(read_file(dir / "fresh"), "new\n");
+
+  std::ofstream(dir / "kept") << "old\n";
+  fs::create_symlink(dir / "nowhere", dir / "dangling");
+  for (const char* name : {"kept", "dangling"}) {
+    errno = 0;
+    EXPECT_FALSE(commit_new((dir / name).string())) << name;
+    EXPECT_EQ(errno, EEXIST) << name;
+  }
+  EXPECT_EQ(read_file(dir / "kept"), "old\n");
+  EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+  EXPECT_EQ(names(), (std::vector<std::string>{"dangling", "fresh", "kept"}));
 }
 
 TEST_F(OutputFileTest, APipeOrADeviceIsWrittenInPlace) {

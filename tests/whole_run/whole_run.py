@@ -3,10 +3,15 @@
 
 For the built-in content and two seeded data sets, each run plainly, with the key "1" two
 seconds in and with Esc thirty seconds in, the CRC-32 of the trace, of the frame dump and of
-the WAV must equal the stored ones. Frame dumps are streamed through a pipe, never stored.
+the WAV must equal the stored ones. Frame dumps are streamed through a pipe, never stored; with
+--dump-files (a program that cannot write to an inherited descriptor, such as a Windows build
+under Wine) each goes to a file that is removed once read, and --jobs bounds how many runs (and
+so how many of those files) there are at once. --runner starts both programs through another
+(e.g. wine).
 
-  whole_run.py --retrace BIN --tool TOOL --list crcs.txt [--update]
+  whole_run.py --retrace BIN --tool TOOL --list crcs.txt [--update] [--runner CMD] [--dump-files] [--jobs N]
 """
+import shlex
 import argparse
 import concurrent.futures
 import os
@@ -30,6 +35,21 @@ def file_crc(path):
     return crc
 
 
+def run_case_dumping_to_file(retrace, data_dir, work_dir, data_set, run, options):
+    """run_case with the frame dump in a file of its own, read and removed afterwards."""
+    trace = os.path.join(work_dir, f"{data_set}-{run}.trace")
+    wav = os.path.join(work_dir, f"{data_set}-{run}.wav")
+    frames = os.path.join(work_dir, f"{data_set}-{run}.frames")
+    command = retrace + ["--headless", "--data", data_dir, "--trace", trace, "--wav", wav,
+                         "--dump-frames", frames] + options
+    process = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=900)
+    crcs = {"trace": file_crc(trace), "frames": file_crc(frames), "wav": file_crc(wav)}
+    count = os.path.getsize(frames) // FRAME_BYTES
+    for path in (trace, wav, frames):
+        os.remove(path)
+    return (data_set, run), crcs, count, process.returncode, process.stderr
+
+
 def run_case(retrace, data_dir, work_dir, data_set, run, options):
     """Runs one case; returns (key, {file: crc}, frame count, exit status)."""
     trace = os.path.join(work_dir, f"{data_set}-{run}.trace")
@@ -45,8 +65,8 @@ def run_case(retrace, data_dir, work_dir, data_set, run, options):
 
     reader = threading.Thread(target=drain)
     reader.start()
-    command = [retrace, "--headless", "--data", data_dir, "--trace", trace, "--wav", wav,
-               "--dump-frames", f"/dev/fd/{write_end}"] + options
+    command = retrace + ["--headless", "--data", data_dir, "--trace", trace, "--wav", wav,
+                         "--dump-frames", f"/dev/fd/{write_end}"] + options
     try:
         process = subprocess.run(command, pass_fds=[write_end], stdout=subprocess.DEVNULL,
                                  stderr=subprocess.PIPE, timeout=600)
@@ -81,15 +101,20 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--list", required=True)
     parser.add_argument("--update", action="store_true", help="write the list from this program")
+    parser.add_argument("--runner", default="", help="a command both programs are started through")
+    parser.add_argument("--dump-files", action="store_true", help="frame dumps through files, not pipes")
+    parser.add_argument("--jobs", type=int, default=0, help="runs at once (default: all)")
     args = parser.parse_args()
+    runner = shlex.split(args.runner)
+    retrace, tool = runner + [args.retrace], runner + [args.tool]
+    case = run_case_dumping_to_file if args.dump_files else run_case
 
     with tempfile.TemporaryDirectory(prefix="retrace-whole-run-") as work_dir:
         for name, tool_args in DATA_SETS:
-            subprocess.run([args.tool, tool_args[0], os.path.join(work_dir, name)] + tool_args[1:], check=True)
+            subprocess.run(tool + [tool_args[0], os.path.join(work_dir, name)] + tool_args[1:], check=True)
         cases = [(name, run, options) for name, _ in DATA_SETS for run, options in RUNS]
-        with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
-            results = list(pool.map(lambda c: run_case(args.retrace, os.path.join(work_dir, c[0]), work_dir, *c),
-                                    cases))
+        with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs or len(cases)) as pool:
+            results = list(pool.map(lambda c: case(retrace, os.path.join(work_dir, c[0]), work_dir, *c), cases))
 
     lines = [format_line(key, crcs, frames, status) for key, crcs, frames, status, _ in results]
     if args.update:

@@ -4,7 +4,10 @@
 #include <stb/stb_truetype.h>
 
 #include <cmath>
+#include <filesystem>
 #include <vector>
+
+#include "base/system.h"
 
 #include "tool/error.h"
 #include "tool/files.h"
@@ -16,16 +19,26 @@ struct Font {
   stbtt_fontinfo info{};
 };
 
+std::string font_path() {
+  std::error_code error;
+  if (const std::string folder = program_folder(); !folder.empty()) {
+    const std::filesystem::path beside = std::filesystem::path(folder) / FONT_BESIDE_PROGRAM;
+    if (std::filesystem::is_regular_file(beside, error)) return beside.string();
+  }
+  return FONT_PATH;
+}
+
 const Font& font() {
   static const Font f = [] {
     Font loaded;
+    const std::string path = font_path();
     try {
-      loaded.data = read_file_bytes(FONT_PATH);
+      loaded.data = read_file_bytes(path);
     } catch (const ToolError&) {
-      throw ToolError(std::string("the font ") + FONT_PATH + " is missing (Debian package fonts-dejavu-core)");
+      throw ToolError("the font " + path + " is missing (Debian package fonts-dejavu-core)");
     }
     if (!stbtt_InitFont(&loaded.info, loaded.data.data(), stbtt_GetFontOffsetForIndex(loaded.data.data(), 0)))
-      throw ToolError(std::string("cannot read the font ") + FONT_PATH);
+      throw ToolError("cannot read the font " + path);
     return loaded;
   }();
   return f;

@@ -5,6 +5,8 @@
 #include "content/canvas.h"
 
 inline constexpr const char* FONT_PATH = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// A copy beside the program (the Windows package ships one) is read in its place.
+inline constexpr const char* FONT_BESIDE_PROGRAM = "fonts/DejaVuSans-Bold.ttf";
 
 // `tracking` is extra space in pixels after every letter but the last.
 double text_width(const std::string& utf8, double px, double tracking = 0.0);
