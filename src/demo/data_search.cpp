@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "display/console.h"
+#include "display/executable_path.h"
 #include "display/program_end.h"
 #include "display/vga.h"
 #include "display/window.h"
@@ -48,11 +49,10 @@ std::string searched_list(const DataSearch& search) {
   return text;
 }
 
-// The folder of the running executable, empty when /proc does not tell.
+// The folder of the running executable, empty when the system does not tell.
 std::string program_folder() {
-  std::error_code error;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string() : exe.parent_path().string();
+  const std::string exe = executable_path();
+  return exe.empty() ? std::string() : std::filesystem::path(exe).parent_path().string();
 }
 
 bool searched_in_vain = false;

@@ -1,6 +1,8 @@
 #include "render3d/thread_pool.h"
 
+#if defined(__linux__)
 #include <sched.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -103,9 +105,12 @@ void worker() {
 
 int default_thread_count() {
   int cores = int(std::thread::hardware_concurrency());
+#if defined(__linux__)
+  // The cores this process may run on (a container or taskset may allow fewer than there are).
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) cores = CPU_COUNT(&set);
+#endif
   if (cores < 1) cores = 1;
   return cores < 8 ? cores : 8;
 }
