@@ -5,7 +5,7 @@ For the built-in content and two seeded data sets, each run plainly, with the ke
 seconds in and with Esc thirty seconds in, the CRC-32 of the trace, of the frame dump and of
 the WAV must equal the stored ones. Frame dumps are streamed through a pipe, never stored.
 
-  whole_run.py --retrace BIN --tool TOOL --list crcs.txt [--update]
+  whole_run.py --retrace BIN --tool TOOL --list crcs.txt [--update] [--options "--simd avx2"]
 """
 import argparse
 import concurrent.futures
@@ -81,12 +81,13 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--list", required=True)
     parser.add_argument("--update", action="store_true", help="write the list from this program")
+    parser.add_argument("--options", default="", help="more options for every run (which must not change a byte)")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory(prefix="retrace-whole-run-") as work_dir:
         for name, tool_args in DATA_SETS:
             subprocess.run([args.tool, tool_args[0], os.path.join(work_dir, name)] + tool_args[1:], check=True)
-        cases = [(name, run, options) for name, _ in DATA_SETS for run, options in RUNS]
+        cases = [(name, run, options + args.options.split()) for name, _ in DATA_SETS for run, options in RUNS]
         with concurrent.futures.ThreadPoolExecutor(max_workers=len(cases)) as pool:
             results = list(pool.map(lambda c: run_case(args.retrace, os.path.join(work_dir, c[0]), work_dir, *c),
                                     cases))
