@@ -6,7 +6,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 ARGS ?=
 
-.PHONY: all deps test-deps build run test bench clean install deb web web-deps windows windows-deps
+.PHONY: all deps test-deps build run test bench clean install deb web web-deps windows windows-deps arm64
 
 all: build
 
@@ -51,14 +51,28 @@ install: deps
 # make deb: the Debian binary package $(BUILD)/retrace_VERSION_ARCH.deb, built by debhelper from a
 # copy of the tree in $(BUILD)/deb (so that nothing is written beside the source folder). The
 # tests are left to make test; DEB_BUILD_OPTIONS= runs them in the package build too.
+# make deb ARCH=arm64: the package for 64-bit ARM, cross-built as make arm64 builds (the build's
+# tools run through qemu-user), with the project's own libxmp linked in; in $(BUILD)/deb-arm64.
 DEB_BUILD_OPTIONS ?= nocheck
+# Only an ARCH given on the command line counts, not one the environment happens to have.
+ARCH := $(if $(filter command line,$(origin ARCH)),$(ARCH))
+ifneq ($(filter-out arm64,$(ARCH)),)
+$(error ARCH can only be arm64 (or left out for this machine's own))
+endif
+DEB_DIR = $(BUILD)/deb$(if $(ARCH),-$(ARCH))
 deb:
 	@bash scripts/install-deps.sh --packaging
-	@rm -rf $(BUILD)/deb && mkdir -p $(BUILD)/deb/retrace
-	@tar --exclude-vcs --exclude='./build*' -cf - . | tar -xf - -C $(BUILD)/deb/retrace
-	cd $(BUILD)/deb/retrace && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
-	  dpkg-buildpackage -b -us -uc $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck)
-	cp $(BUILD)/deb/retrace_*.deb $(BUILD)/
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/retrace
+ifeq ($(ARCH),arm64)
+	@bash scripts/install-deps.sh --arm64
+	@bash scripts/arm64/binfmt.sh
+	@JOBS=$(JOBS) bash scripts/arm64/build-libxmp.sh $(BUILD)/arm64-deps
+endif
+	@tar --exclude-vcs --exclude='./build*' -cf - . | tar -xf - -C $(DEB_DIR)/retrace
+	cd $(DEB_DIR)/retrace && DEB_BUILD_OPTIONS="$(DEB_BUILD_OPTIONS) parallel=$(JOBS)" \
+	  $(if $(ARCH),RETRACE_DEPS_PREFIX=$(abspath $(BUILD)/arm64-deps)) \
+	  dpkg-buildpackage -b -us -uc $(if $(filter nocheck,$(DEB_BUILD_OPTIONS)),-Pnocheck) $(if $(ARCH),-a$(ARCH) -d)
+	cp $(DEB_DIR)/retrace_*.deb $(BUILD)/
 
 # make bench: optimised build, then every benchmark in the content folder; under Xvfb, so that
 # the real-time measurement has a display (SDL's dummy audio driver).
@@ -89,8 +103,21 @@ web: deps web-deps
 	@bash scripts/web-page-version.sh $(WEB_BUILD)
 	@echo "the page is in $(WEB_BUILD)/ ($$(du -sh --apparent-size $(WEB_BUILD) | cut -f1)): python3 -m http.server -d $(WEB_BUILD) 8000"
 
+# make arm64: Linux on 64-bit ARM in build-arm64/, cross-compiled against Debian's arm64 packages
+# and a libxmp built here (scripts/arm64/build-libxmp.sh), then every test through qemu-user; the
+# programs a test starts run through the kernel's binfmt entry (scripts/arm64/binfmt.sh, as root).
+ARM64_BUILD ?= build-arm64
+arm64:
+	@bash scripts/install-deps.sh --arm64
+	@bash scripts/arm64/binfmt.sh
+	@JOBS=$(JOBS) bash scripts/arm64/build-libxmp.sh $(ARM64_BUILD)/deps
+	@cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(ARM64_BUILD) -j$(JOBS)
+	cd $(ARM64_BUILD) && ctest --output-on-failure -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD)
+	rm -rf $(BUILD) build-bench $(BUILD)-deb $(WEB_BUILD) $(ARM64_BUILD)
 
 # make windows: the Windows (x86-64) build in build-windows/, cross-compiled with MinGW-w64, with
 # its libraries built from Debian's source packages into build-windows/deps (kept: a rebuild

@@ -1,5 +1,12 @@
 #include "base/system.h"
 
+#if defined(__APPLE__)
+#include <mach-o/dyld.h>
+
+#include <cstdint>
+#include <vector>
+#endif
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
@@ -20,7 +27,15 @@
 
 std::string program_folder() {
   std::error_code error;
+#if defined(__APPLE__)
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);   // tells the size it needs
+  std::vector<char> name(size + 1, '\0');
+  if (_NSGetExecutablePath(name.data(), &size) != 0) return {};
+  const std::filesystem::path exe = std::filesystem::canonical(name.data(), error);
+#else
   const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+#endif
   return error ? std::string() : exe.parent_path().string();
 }
 

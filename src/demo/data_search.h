@@ -30,9 +30,10 @@ std::vector<std::string> data_search_folders(const DataSearchEnvironment& env);
 // The search from the given current folder.
 DataSearch find_data(const std::string& current_folder, const DataSearchEnvironment& env);
 
-// The process's own environment: the folder beside the executable is /proc/self/exe's folder +
-// /data. RETRACE_NO_INSTALLED_DATA (set and not empty) leaves out both folders that come with the
-// program, the one beside it and the installation's, so that only the environment's remain.
+// The process's own environment: the folder beside the executable is the executable's folder
+// (executable_path) + /data. RETRACE_NO_INSTALLED_DATA (set and not empty) leaves out both
+// folders that come with the program, the one beside it and the installation's, so that only the
+// environment's remain.
 DataSearchEnvironment data_search_environment();
 
 // The search from the process's current folder in its own environment.

@@ -253,8 +253,12 @@ Tick take_tick() {
       slot_taken = true;
       return ahead_slots[ahead_taken % AHEAD_SLOTS].tick;
     }
-    if (state == HANDED && ahead_state.compare_exchange_strong(state, PARKED, std::memory_order_acquire))
+    if (state == HANDED) {
+      // Taking the work back fails when the helper has started meanwhile, and it may already
+      // have produced ticks (even parked again) since the count above was read: look again.
+      if (!ahead_state.compare_exchange_strong(state, PARKED, std::memory_order_acquire)) continue;
       state = PARKED;
+    }
     if (state == PARKED) {
       Tick tick = render_tick();
       own_samples.assign(tick.samples, tick.samples + 2 * tick.frames);

@@ -1,4 +1,8 @@
+#include <zlib.h>
+
 #include <algorithm>
+#include <bit>
+#include <cmath>
 
 #include "data_fixture.h"
 #include "demo/objects_setup.h"
@@ -17,6 +21,21 @@ TEST(TrigTables, BuiltFromSinglePrecisionPi) {
   EXPECT_NEAR(cos_table[90], -4.371139e-8f, 1e-13f);
   EXPECT_EQ(cos_table[180], -1.0f);
   EXPECT_NEAR(sin_table[30], 0.5f, 1e-7f);
+}
+
+// The tables are the same bits on every platform (a change here changes every 3D frame), and
+// each entry is the float the maths library's double sine and cosine round to.
+TEST(TrigTables, SameBitsEverywhereAndAsTheLibraryRoundsThem) {
+  build_trig_tables();
+  const double step = double(3.14159265358979323846f) / 180.0;
+  for (int i = 0; i < 360; ++i) {
+    EXPECT_EQ(cos_table[i], float(std::cos(i * step))) << "cos " << i;
+    EXPECT_EQ(sin_table[i], float(std::sin(i * step))) << "sin " << i;
+  }
+  static_assert(std::endian::native == std::endian::little, "the CRC below is of little-endian floats");
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(cos_table), sizeof cos_table);
+  crc = crc32(crc, reinterpret_cast<const Bytef*>(sin_table), sizeof sin_table);
+  EXPECT_EQ(crc, 0xe8615ce0u);
 }
 
 class ObjectSetUp : public ArchiveFixture {

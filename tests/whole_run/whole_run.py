@@ -10,6 +10,7 @@ so how many of those files) there are at once. --runner starts both programs thr
 (e.g. wine).
 
   whole_run.py --retrace BIN --tool TOOL --list crcs.txt [--update] [--runner CMD] [--dump-files] [--jobs N]
+               [--options "--simd avx2"]
 """
 import shlex
 import argparse
@@ -104,6 +105,7 @@ def main():
     parser.add_argument("--runner", default="", help="a command both programs are started through")
     parser.add_argument("--dump-files", action="store_true", help="frame dumps through files, not pipes")
     parser.add_argument("--jobs", type=int, default=0, help="runs at once (default: all)")
+    parser.add_argument("--options", default="", help="more options for every run (which must not change a byte)")
     args = parser.parse_args()
     runner = shlex.split(args.runner)
     retrace, tool = runner + [args.retrace], runner + [args.tool]
@@ -112,7 +114,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="retrace-whole-run-") as work_dir:
         for name, tool_args in DATA_SETS:
             subprocess.run(tool + [tool_args[0], os.path.join(work_dir, name)] + tool_args[1:], check=True)
-        cases = [(name, run, options) for name, _ in DATA_SETS for run, options in RUNS]
+        cases = [(name, run, options + args.options.split()) for name, _ in DATA_SETS for run, options in RUNS]
         with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs or len(cases)) as pool:
             results = list(pool.map(lambda c: case(retrace, os.path.join(work_dir, c[0]), work_dir, *c), cases))
 

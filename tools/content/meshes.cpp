@@ -146,9 +146,16 @@ Mesh make_palikka() {
             l[v_axis] = v;
             return vertex(l);
           };
+          // One statement per corner: the order in which a call's arguments are evaluated is
+          // the compiler's choice, and it numbers the corners' new vertices.
           const int a = at(i, j), c = at(i + 1, j + 1);
-          if (side == n) b.quad(a, at(i + 1, j), c, at(i, j + 1));
-          else b.quad(a, at(i, j + 1), c, at(i + 1, j));
+          if (side == n) {
+            const int d = at(i, j + 1), e = at(i + 1, j);
+            b.quad(a, e, c, d);
+          } else {
+            const int e = at(i + 1, j), d = at(i, j + 1);
+            b.quad(a, d, c, e);
+          }
         }
     }
   return b.finish();

@@ -131,7 +131,13 @@ Mesh random_mesh(Rng& rng, int size) {
       if (k == 0) lathe(b, size);
       else if (k == 1) boxes(b, size);
       else if (k == 2) sheet(b, size);
-      else soup(b, size, rng.range(3, 400), rng.range(1, 800));
+      else {
+        // The face count is drawn first: one statement each, as a call's arguments may be
+        // evaluated in either order.
+        const int faces = rng.range(1, 800);
+        const int vertices = rng.range(3, 400);
+        soup(b, size, vertices, faces);
+      }
     }
   }
   if (rng.chance(30))   // vertices that no face uses keep a zero normal
