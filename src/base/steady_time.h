@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <thread>
 
 inline constexpr int64_t NS_PER_SECOND = 1000000000;
 
@@ -20,7 +21,11 @@ inline std::chrono::steady_clock::time_point steady_time_at(int64_t ns) {
 // Sleeps until the steady clock (CLOCK_MONOTONIC) reads ns: an absolute-time sleep, so a late
 // start of the sleep does not make it end late.
 inline void sleep_until_ns(int64_t ns) {
+#if defined(__APPLE__)
+  std::this_thread::sleep_until(steady_time_at(ns));   // no clock_nanosleep there
+#else
   timespec at{time_t(ns / NS_PER_SECOND), long(ns % NS_PER_SECOND)};
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
   }
+#endif
 }

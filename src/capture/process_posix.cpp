@@ -97,6 +97,23 @@ std::string find_program(const std::string& name) {
   return "";
 }
 
+namespace {
+
+// A pipe whose two ends are closed on exec: pipe2 does it at once where there is one (Linux),
+// elsewhere (macOS) fcntl right after, before this program starts any child.
+bool cloexec_pipe(int fds[2]) {
+#ifdef __linux__
+  return pipe2(fds, O_CLOEXEC) == 0;
+#else
+  if (pipe(fds) != 0) return false;
+  fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+  fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+  return true;
+#endif
+}
+
+}  // namespace
+
 bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& child) {
   child = ChildProcess{};
   child.name = args[0].substr(args[0].rfind('/') + 1);
@@ -112,11 +129,13 @@ bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& 
   for (int i = 0; i < count; ++i) {
     int fds[2];
     // Close-on-exec everywhere: the child keeps only the descriptors it is given below.
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    if (!cloexec_pipe(fds)) {
       close_all();
       return false;
     }
-    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);   // room for several frames; best effort
+#ifdef F_SETPIPE_SZ
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);   // room for several frames; best effort (Linux only)
+#endif
     // The read end above every descriptor number it may be given, so no copy overwrites another.
     const int high = fcntl(fds[0], F_DUPFD_CLOEXEC, 16);
     close(fds[0]);
@@ -129,7 +148,7 @@ bool spawn_child(const std::vector<std::string>& args, int count, ChildProcess& 
     child.fds.push_back(fds[1]);
   }
   int errors[2];
-  if (pipe2(errors, O_CLOEXEC) != 0) {
+  if (!cloexec_pipe(errors)) {
     close_all();
     return false;
   }
