@@ -1,4 +1,5 @@
 #include "base/system.h"
+#include "base/wide_win.h"
 
 #include <windows.h>
 #include <bcrypt.h>
@@ -12,14 +13,6 @@
 #include <filesystem>
 
 namespace {
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-  return out;
-}
 
 std::string environment_value(const char* name) {
   const char* value = std::getenv(name);

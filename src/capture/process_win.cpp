@@ -12,18 +12,11 @@
 
 #include "capture/process_internal.h"
 #include "base/system.h"
+#include "base/wide_win.h"
 
 namespace {
 
 constexpr DWORD PIPE_BYTES = 1 << 20;   // room for several frames
-
-std::wstring wide(const std::string& utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
-  std::wstring out(size_t(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), out.data(), n);
-  return out;
-}
 
 // One argument as the C runtime splits a command line: quoted when it has a space, a tab or a
 // quote, with the backslashes before a quote doubled.
