@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "content/content.h"
+#include "content/lettering.h"
 #include "render3d/object_mesh.h"
 #include "frame_measure.h"
 #include "render3d/object3d.h"
@@ -123,9 +124,11 @@ TEST(OnScreen, TheSpikeHasNoTurnThatLooksTheSame) {
     }
 }
 
-TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
-  // The third object turns by the same angle about all three axes, centred at (233, 153).
+TEST(OnScreen, TheBlockSpinsInsideItsFrameWithoutCoveringTheTexts) {
+  // The third object turns by the same angle about all three axes, centred at (233, 153), and
+  // is drawn over the frame (ostava.pcx) and left of the floor strip's panel.
   Shown block(mesh("palikka.r3d"), 400);
+  const IndexedImage& frame = pictures().at("ostava.pcx");
   std::vector<uint8_t> text(64000, 0);
   for (const char* card : {"sanotaan.pcx", "greets.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}) {
     const IndexedImage& p = pictures().at(card);
@@ -134,13 +137,78 @@ TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
   std::vector<int> widths;
   for (int angle = 0; angle < 360; angle += 3) {
     block.render(angle, angle, angle, 233, 153);
-    widths.push_back(box_of(block.target).width());
-    int covered = 0;
-    for (size_t i = 0; i < text.size(); ++i) covered += text[i] && block.target[i];
+    const Box b = box_of(block.target);
+    widths.push_back(b.width());
+    ASSERT_LT(b.x1, 286) << "over the strip's panel at angle " << angle;
+    int covered = 0, on_frame = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      covered += text[i] && block.target[i];
+      on_frame += frame.pixels[i] != 0 && block.target[i];
+    }
     ASSERT_EQ(covered, 0) << "the block covers lettering at angle " << angle;
+    ASSERT_EQ(on_frame, 0) << "the block covers the frame at angle " << angle << " (box " << b.x0 << "," << b.y0 << " "
+                           << b.x1 << "," << b.y1 << ")";
   }
   std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
-  EXPECT_GE(widths[widths.size() / 2], 85) << "the block looks small in its scenes";
+  EXPECT_GE(widths[widths.size() / 2], 60) << "the block looks small in its scenes";
+}
+
+TEST(OnScreen, TextKeepsClearOfOtherTextTheStripAndTheFrame) {
+  // From the layouts the cards are drawn from: each line as its face thickens it.
+  auto box = [](const CardLayout& c, const TextLine& l) { return ink_box(l, c.face.bold + c.face.rim); };
+  for (const CardLayout& c : card_layouts()) {
+    SCOPED_TRACE(c.picture);
+    for (size_t a = 0; a < c.lines.size(); ++a) {
+      const InkBox ba = box(c, c.lines[a]);
+      ASSERT_FALSE(ba.empty()) << c.lines[a].text;
+      if (c.beside_strip) {
+        EXPECT_GE(ba.x0, 4) << c.lines[a].text << " over the frame's left bevel";
+        EXPECT_LT(ba.x1, 286) << c.lines[a].text << " over the floor strip's panel";
+        EXPECT_GE(ba.y0, 4) << c.lines[a].text << " over the top bevel";
+        EXPECT_LE(ba.y1, 196) << c.lines[a].text << " over the bottom bevel";
+      }
+      for (size_t b = a + 1; b < c.lines.size(); ++b) {
+        if (c.lines[a].backdrop || c.lines[b].backdrop) continue;
+        EXPECT_FALSE(ba.meets(box(c, c.lines[b]))) << c.lines[a].text << " / " << c.lines[b].text;
+      }
+    }
+  }
+  // Cards on the screen together: the fourth floor's card stays under the credits of the next
+  // scene (its picture is averaged into every frame there), and the saying beside the greetings.
+  const std::vector<std::vector<std::string>> together = {
+      {"neljas.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}, {"greets.pcx", "sanotaan.pcx"}};
+  for (const auto& group : together)
+    for (size_t a = 0; a < group.size(); ++a)
+      for (size_t b = a + 1; b < group.size(); ++b) {
+        const CardLayout& ca = card_layout(group[a]);
+        const CardLayout& cb = card_layout(group[b]);
+        for (const TextLine& la : ca.lines)
+          for (const TextLine& lb : cb.lines)
+            EXPECT_FALSE(box(ca, la).meets(box(cb, lb))) << group[a] << " \"" << la.text << "\" meets " << group[b] << " \""
+                                                         << lb.text << "\"";
+      }
+}
+
+TEST(OnScreen, GreetingsReadAtHalfTheirIndex) {
+  // The scenes lay the greetings over the frame at half their index (so at most 127): the
+  // letters must still be bright, and their rim, halved, a dark backing round them.
+  const IndexedImage& greets = pictures().at("greets.pcx");
+  std::vector<uint8_t> table(768);   // the palette's 6-bit components, as the VGA shows them
+  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(greets.palette[i] >> 2);
+  const std::vector<double> light = frames::brightness(table.data());
+  double letters = 0.0, backing = 0.0;
+  long n_letters = 0, n_backing = 0;
+  for (uint8_t v : greets.pixels) {
+    if (v == 0) continue;
+    const double l = light[size_t(v >> 1)];
+    if (v >= 200) letters += l, ++n_letters;
+    else if (v < 16) backing += l, ++n_backing;
+  }
+  ASSERT_GT(n_letters, 2000);
+  ASSERT_GT(n_backing, n_letters / 2) << "no dark rim round the letters";
+  std::printf("greetings at half index: letters %.2f, backing %.2f\n", letters / n_letters, backing / n_backing);
+  EXPECT_GE(letters / n_letters, 0.38);
+  EXPECT_GE(letters / n_letters - backing / n_backing, 0.35);
 }
 
 TEST(OnScreen, TheFrameOverTheCreditsLeavesThemWhole) {
@@ -185,7 +253,8 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
   };
   const Use uses[] = {
       {"vastela.pcx", {1}},   {"long_way.pcx", {2}}, {"2nd.pcx", {3}},  {"no_entry.pcx", {4}, 0, 100, 320, 200},
-      {"minne.pcx", {5, 6}},  {"neljas.pcx", {9}},   {"kirune.pcx", {10}}, {"sakom.pcx", {10}},
+      {"minne.pcx", {5, 6}},  {"neljas.pcx", {9}},   {"kirune.pcx", {10}}, {"dolpha.pcx", {10}},
+      {"brenta.pcx", {10}},   {"sakom.pcx", {10}},
       {"sanotaan.pcx", {12}}, {"greets.pcx", {12, 13}}, {"6th.pcx", {15, 16}}, {"one_step.pcx", {17}},
   };
   std::vector<frames::Card> cards;
