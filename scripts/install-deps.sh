@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages retrace needs to build, test and run; only those that are missing.
 # With --test also the tools the installation checks use (make test: the manual pages' formatter,
-# the desktop entry's and metainfo's validators); with --packaging those and what makes and checks
-# the Debian package (make deb, CI); with --web those of the web build and its browser test
-# (emscripten, chromium, Node.js and npm).
+# the desktop entry's and metainfo's validators) and the OCR engine that reads the greetings off
+# the frames; with --packaging those and what makes and checks the Debian package (make deb, CI);
+# with --web those of the web build and its browser test (emscripten, chromium, Node.js and npm).
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
@@ -13,7 +13,7 @@ packages=(
   ffmpeg xvfb xauth xdotool libx11-dev python3
   clang libclang-rt-14-dev
 )
-checking=(man-db desktop-file-utils appstream)
+checking=(man-db desktop-file-utils appstream tesseract-ocr tesseract-ocr-eng)
 if [ "${1:-}" = --test ]; then
   packages+=("${checking[@]}")
 elif [ "${1:-}" = --packaging ]; then

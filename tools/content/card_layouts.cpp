@@ -16,6 +16,10 @@ constexpr Face DISSOLVING{.bold = 3, .top_percent = 100, .rim = 0, .rim_value = 
 constexpr Face GLOWING{.bold = 1, .top_percent = 72, .rim = 0, .rim_value = 0, .halo_value = 64, .halo_radius = 3};
 // Laid over a moving picture: a dark rim that keeps every letter apart from what is under it.
 constexpr Face RIMMED{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0};
+// The credits, laid over a zoom that flies their own copies past them: the rim and a dark
+// plate round each line keep the copies off the letters.
+constexpr Face CREDIT{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0,
+                      .plate_value = 6, .plate_margin = 2};
 // Laid over the scene at half its index: the rim at 2 becomes 1, a black backing for letters
 // that can be no brighter than index 127.
 constexpr Face HALVED{.bold = 1, .top_percent = 94, .rim = 3, .rim_value = 2, .halo_value = 0, .halo_radius = 0};
@@ -54,11 +58,11 @@ std::vector<CardLayout> make() {
                     {"kerros", 26.0, 280.0, 176.0, Align::right, 0.0, 205}}});
   // Two credits side by side at the top, two down the left, clear of the object at the bottom
   // right and inside the frame laid over them.
-  cards.push_back({"kirune.pcx", RIMMED, true, {{"koodi", 16.0, 29.0, 36.0, Align::left, 0.0, 205}, {"kirune", 32.0, 26.0, 68.0}}});
-  cards.push_back({"dolpha.pcx", RIMMED, true,
+  cards.push_back({"kirune.pcx", CREDIT, true, {{"koodi", 16.0, 29.0, 36.0, Align::left, 0.0, 205}, {"kirune", 32.0, 26.0, 68.0}}});
+  cards.push_back({"dolpha.pcx", CREDIT, true,
                    {{"grafiikka", 16.0, 274.0, 36.0, Align::right, 0.0, 205}, {"dolpha", 32.0, 276.0, 68.0, Align::right}}});
-  cards.push_back({"brenta.pcx", RIMMED, true, {{"musiikki", 16.0, 29.0, 90.0, Align::left, 0.0, 205}, {"brenta", 32.0, 26.0, 122.0}}});
-  cards.push_back({"sakom.pcx", RIMMED, true, {{"mallit", 16.0, 29.0, 144.0, Align::left, 0.0, 205}, {"sakom", 32.0, 26.0, 176.0}}});
+  cards.push_back({"brenta.pcx", CREDIT, true, {{"musiikki", 16.0, 29.0, 92.0, Align::left, 0.0, 205}, {"brenta", 32.0, 26.0, 124.0}}});
+  cards.push_back({"sakom.pcx", CREDIT, true, {{"mallit", 16.0, 29.0, 147.0, Align::left, 0.0, 205}, {"sakom", 32.0, 26.0, 179.0}}});
   // The greetings down the left; the saying takes the top right beside them, the object the
   // bottom right.
   {

@@ -81,6 +81,13 @@ Gray draw_card(const CardLayout& card) {
       if (glow > out.v[i] && shape.v[i] < 128 && (f.rim == 0 || out.v[i] == 0)) out.v[i] = glow;
     }
   }
+  if (f.plate_value > 0)
+    for (const TextLine& line : card.lines) {
+      const InkBox b = ink_box(line, f.bold + f.rim);
+      for (int y = std::max(0, b.y0 - f.plate_margin); y < std::min(H, b.y1 + f.plate_margin); ++y)
+        for (int x = std::max(0, b.x0 - f.plate_margin); x < std::min(W, b.x1 + f.plate_margin); ++x)
+          out.at(x, y) = std::max(out.at(x, y), f.plate_value);
+    }
   // A large figure behind the words, kept off them by a dark moat so that both read.
   Gray moat = shape;
   embolden(moat, f.rim + 4);

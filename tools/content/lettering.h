@@ -22,12 +22,15 @@ struct TextLine {
 // How a card's letters are drawn: strokes thickened by `bold` pixels; a fill that runs from
 // `top_value` of the line's value at the letters' tops to the full value at the baseline; a rim
 // `rim` pixels wide at index `rim_value` round every stroke (a dark edge over bright pictures
-// and a backing where a card is laid over a scene); then a soft halo of `halo_radius`.
+// and a backing where a card is laid over a scene); then a soft halo of `halo_radius`; and
+// under it all a plate at `plate_value` reaching `plate_margin` pixels past each line, which
+// hides what moves under a card laid over a scene.
 struct Face {
   int bold = 1;
   int top_percent = 100;
   int rim = 0, rim_value = 0;
   int halo_value = 0, halo_radius = 0;
+  int plate_value = 0, plate_margin = 0;
 };
 
 struct CardLayout {
