@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages retrace needs to build, test and run; only those that are missing.
 # With --test also the tools the installation checks use (make test: the manual pages' formatter,
-# the desktop entry's and metainfo's validators); with --packaging those and what makes and checks
+# the desktop entry's and metainfo's validators, and the OCR engine that reads the greetings off
+# the frames); with --packaging those and what makes and checks
 # the Debian package (make deb, CI); with --web those of the web build and its browser test
 # (emscripten, chromium, firefox-esr, Node.js and npm); with --windows the MinGW-w64 cross
 # compiler, Wine and what builds the Windows libraries from Debian's source packages (make
@@ -19,7 +20,7 @@ packages=(
   ffmpeg xvfb xauth xdotool libx11-dev python3
   clang libclang-rt-14-dev
 )
-checking=(man-db desktop-file-utils appstream)
+checking=(man-db desktop-file-utils appstream tesseract-ocr tesseract-ocr-eng)
 if [ "${1:-}" = --test ]; then
   packages+=("${checking[@]}")
 elif [ "${1:-}" = --packaging ]; then

@@ -124,10 +124,23 @@ TEST(Assets, PicturesKeepTheIndicesTheScenesGiveAMeaning) {
         ++window;
       }
   EXPECT_GT(window, 20 * 150);
+  // The strip: 255 is clear where it is drawn whole, so it lies in the columns beside the
+  // panel's window (whose bevel shows there) and nowhere in the window, whose background is a
+  // mid tone under either palette.
   const IndexedImage& strip = assets().pictures.at("kerrokst.pcx");
-  const long transparent = std::count(strip.pixels.begin(), strip.pixels.end(), 255);
-  EXPECT_GT(transparent, 3000);
-  EXPECT_LT(transparent, 5800);
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool beside = x < 3 || x >= 27;
+      ASSERT_EQ(strip.at(x, y) == 255, beside) << "strip pixel " << x << ", " << y;
+    }
+  const std::map<int, long> counts = [&] {
+    std::map<int, long> c;
+    for (int y = 0; y < 200; ++y)
+      for (int x = 3; x < 27; ++x) ++c[strip.at(x, y) / 32];
+    return c;
+  }();
+  const auto most = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  EXPECT_TRUE(most->first >= 2 && most->first <= 5) << "the window's background should be a mid tone, not index " << most->first * 32;
   for (const char* overlay : {"vastela.pcx", "minne.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx",
                               "ostava.pcx", "ostava2.pcx", "one_step.pcx", "title.pcx"}) {
     const IndexedImage& p = assets().pictures.at(overlay);

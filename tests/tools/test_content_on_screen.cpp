@@ -14,8 +14,10 @@
 #include <thread>
 
 #include "content/content.h"
+#include "content/lettering.h"
 #include "render3d/object_mesh.h"
 #include "frame_measure.h"
+#include "ocr_measure.h"
 #include "render3d/object3d.h"
 #include "render3d/render.h"
 #include "tool/commands.h"
@@ -123,9 +125,11 @@ TEST(OnScreen, TheSpikeHasNoTurnThatLooksTheSame) {
     }
 }
 
-TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
-  // The third object turns by the same angle about all three axes, centred at (233, 153).
+TEST(OnScreen, TheBlockSpinsInsideItsFrameWithoutCoveringTheTexts) {
+  // The third object turns by the same angle about all three axes, centred at (233, 153), and
+  // is drawn over the frame (ostava.pcx) and left of the floor strip's panel.
   Shown block(mesh("palikka.r3d"), 400);
+  const IndexedImage& frame = pictures().at("ostava.pcx");
   std::vector<uint8_t> text(64000, 0);
   for (const char* card : {"sanotaan.pcx", "greets.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}) {
     const IndexedImage& p = pictures().at(card);
@@ -134,13 +138,78 @@ TEST(OnScreen, TheBlockFillsItsCornerWithoutCoveringTheTexts) {
   std::vector<int> widths;
   for (int angle = 0; angle < 360; angle += 3) {
     block.render(angle, angle, angle, 233, 153);
-    widths.push_back(box_of(block.target).width());
-    int covered = 0;
-    for (size_t i = 0; i < text.size(); ++i) covered += text[i] && block.target[i];
+    const Box b = box_of(block.target);
+    widths.push_back(b.width());
+    ASSERT_LT(b.x1, 286) << "over the strip's panel at angle " << angle;
+    int covered = 0, on_frame = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      covered += text[i] && block.target[i];
+      on_frame += frame.pixels[i] != 0 && block.target[i];
+    }
     ASSERT_EQ(covered, 0) << "the block covers lettering at angle " << angle;
+    ASSERT_EQ(on_frame, 0) << "the block covers the frame at angle " << angle << " (box " << b.x0 << "," << b.y0 << " "
+                           << b.x1 << "," << b.y1 << ")";
   }
   std::nth_element(widths.begin(), widths.begin() + long(widths.size() / 2), widths.end());
-  EXPECT_GE(widths[widths.size() / 2], 85) << "the block looks small in its scenes";
+  EXPECT_GE(widths[widths.size() / 2], 60) << "the block looks small in its scenes";
+}
+
+TEST(OnScreen, TextKeepsClearOfOtherTextTheStripAndTheFrame) {
+  // From the layouts the cards are drawn from: each line as its face thickens it.
+  auto box = [](const CardLayout& c, const TextLine& l) { return ink_box(l, c.face.bold + c.face.rim); };
+  for (const CardLayout& c : card_layouts()) {
+    SCOPED_TRACE(c.picture);
+    for (size_t a = 0; a < c.lines.size(); ++a) {
+      const InkBox ba = box(c, c.lines[a]);
+      ASSERT_FALSE(ba.empty()) << c.lines[a].text;
+      if (c.beside_strip) {
+        EXPECT_GE(ba.x0, 4) << c.lines[a].text << " over the frame's left bevel";
+        EXPECT_LT(ba.x1, 286) << c.lines[a].text << " over the floor strip's panel";
+        EXPECT_GE(ba.y0, 4) << c.lines[a].text << " over the top bevel";
+        EXPECT_LE(ba.y1, 196) << c.lines[a].text << " over the bottom bevel";
+      }
+      for (size_t b = a + 1; b < c.lines.size(); ++b) {
+        if (c.lines[a].backdrop || c.lines[b].backdrop) continue;
+        EXPECT_FALSE(ba.meets(box(c, c.lines[b]))) << c.lines[a].text << " / " << c.lines[b].text;
+      }
+    }
+  }
+  // Cards on the screen together: the fourth floor's card stays under the credits of the next
+  // scene (its picture is averaged into every frame there), and the saying beside the greetings.
+  const std::vector<std::vector<std::string>> together = {
+      {"neljas.pcx", "kirune.pcx", "dolpha.pcx", "brenta.pcx", "sakom.pcx"}, {"greets.pcx", "sanotaan.pcx"}};
+  for (const auto& group : together)
+    for (size_t a = 0; a < group.size(); ++a)
+      for (size_t b = a + 1; b < group.size(); ++b) {
+        const CardLayout& ca = card_layout(group[a]);
+        const CardLayout& cb = card_layout(group[b]);
+        for (const TextLine& la : ca.lines)
+          for (const TextLine& lb : cb.lines)
+            EXPECT_FALSE(box(ca, la).meets(box(cb, lb))) << group[a] << " \"" << la.text << "\" meets " << group[b] << " \""
+                                                         << lb.text << "\"";
+      }
+}
+
+TEST(OnScreen, GreetingsReadAtHalfTheirIndex) {
+  // The scenes lay the greetings over the frame at half their index (so at most 127): the
+  // letters must still be bright, and their rim, halved, a dark backing round them.
+  const IndexedImage& greets = pictures().at("greets.pcx");
+  std::vector<uint8_t> table(768);   // the palette's 6-bit components, as the VGA shows them
+  for (size_t i = 0; i < table.size(); ++i) table[i] = uint8_t(greets.palette[i] >> 2);
+  const std::vector<double> light = frames::brightness(table.data());
+  double letters = 0.0, backing = 0.0;
+  long n_letters = 0, n_backing = 0;
+  for (uint8_t v : greets.pixels) {
+    if (v == 0) continue;
+    const double l = light[size_t(v >> 1)];
+    if (v >= 200) letters += l, ++n_letters;
+    else if (v < 16) backing += l, ++n_backing;
+  }
+  ASSERT_GT(n_letters, 2000);
+  ASSERT_GT(n_backing, n_letters / 2) << "no dark rim round the letters";
+  std::printf("greetings at half index: letters %.2f, backing %.2f\n", letters / n_letters, backing / n_backing);
+  EXPECT_GE(letters / n_letters, 0.38);
+  EXPECT_GE(letters / n_letters - backing / n_backing, 0.35);
 }
 
 TEST(OnScreen, TheFrameOverTheCreditsLeavesThemWhole) {
@@ -185,7 +254,8 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
   };
   const Use uses[] = {
       {"vastela.pcx", {1}},   {"long_way.pcx", {2}}, {"2nd.pcx", {3}},  {"no_entry.pcx", {4}, 0, 100, 320, 200},
-      {"minne.pcx", {5, 6}},  {"neljas.pcx", {9}},   {"kirune.pcx", {10}}, {"sakom.pcx", {10}},
+      {"minne.pcx", {5, 6}},  {"neljas.pcx", {9}},   {"kirune.pcx", {10}}, {"dolpha.pcx", {10}},
+      {"brenta.pcx", {10}},   {"sakom.pcx", {10}},
       {"sanotaan.pcx", {12}}, {"greets.pcx", {12, 13}}, {"6th.pcx", {15, 16}}, {"one_step.pcx", {17}},
   };
   std::vector<frames::Card> cards;
@@ -250,6 +320,115 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
     const int run = frames::longest_run(shown, 0.25);
     std::printf("%-13s legible for %3d frames of %4zu\n", cards[k].name.c_str(), run, shown.size());
     EXPECT_GE(run, 70) << cards[k].name << ": legible for less than a second";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The share of the frames showing a card in which an OCR engine reads its words. The greetings
+// are held to it. The cards of the first object's scenes are blurred in place on every frame,
+// from their first, so the engine gives up on them within a fraction of a second; and on the
+// credits at the left it reads nothing even where the letters stand clean (the contrast test
+// above holds every credit): those shares are printed, not held to.
+TEST(OnScreen, GreetingsReadByOcr) {
+  const std::string program = std::string(RETRACE_BINARY_DIR) + "/retrace";
+  if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
+  if (std::system("command -v tesseract >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no tesseract (scripts/install-deps.sh --test installs it)";
+  ScratchDir dir;
+  command_assets(dir.path.string());
+  const std::string run = "cd '" + dir.path.string() + "' && '" + program + "' --headless";
+  ASSERT_EQ(std::system((run + " --trace trace.txt >/dev/null 2>&1").c_str()), 0);
+  const std::vector<uint8_t> trace = read_file_bytes(dir / "trace.txt");
+  const std::vector<int> rows = ocr::frame_rows(std::string(trace.begin(), trace.end()));
+
+  struct Reading {
+    const char* card;
+    int from, to;                     // position * 64 + row, [from, to)
+    std::vector<std::string> words;
+    double target;                    // the share it must reach; 0: printed only
+    int step;                         // every step-th frame is read
+    std::vector<std::string> files = {};
+    ocr::Crop crop = {};
+    double scale = 1.0;
+  };
+  std::vector<Reading> readings = {
+      {"vastela.pcx", 64, 128, {"kerrosta"}, 0.0, 16},      {"long_way.pcx", 128, 192, {"long", "way"}, 0.0, 16},
+      {"2nd.pcx", 192, 256, {"2nd", "floor"}, 0.0, 16},     {"no_entry.pcx", 256, 320, {"entry"}, 0.0, 16},
+      {"kirune.pcx", 640, 704, {"kirune"}, 0.0, 8},          {"dolpha.pcx", 656, 704, {"dolpha"}, 0.0, 8},
+      {"brenta.pcx", 672, 704, {"brenta"}, 0.0, 8},          {"sakom.pcx", 688, 704, {"sakom"}, 0.0, 8},
+      {"greets.pcx", 768, 896, {"terveiset", "naapureille", "kerrokselle"}, 0.6, 8},
+  };
+  for (Reading& r : readings) {   // the crop: the card's lines with a margin, from its layout
+    const CardLayout& layout = card_layout(r.card);
+    InkBox all{320, 200, 0, 0};
+    double largest = 0.0;
+    for (const TextLine& line : layout.lines) {
+      if (!line.backdrop) largest = std::max(largest, line.px);
+      const InkBox b = ink_box(line, layout.face.bold + layout.face.rim);
+      all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+    }
+    const int x0 = std::max(0, all.x0 - 6), y0 = std::max(0, all.y0 - 6);
+    r.crop = {x0, y0, std::min(320, all.x1 + 6) - x0, std::min(200, all.y1 + 6) - y0};
+    r.scale = 64.0 / largest;   // the largest line's small letters some 35 pixels high
+  }
+
+  const std::string fifo = dir / "frames";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  int status = -1;
+  std::thread program_run([&] {
+    status = std::system((run + " --dump-frames frames >/dev/null 2>&1").c_str());
+    const int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  FILE* in = std::fopen(fifo.c_str(), "rb");
+  std::vector<uint8_t> record(frames::RECORD_BYTES);
+  std::vector<int> seen(readings.size(), 0);
+  for (size_t f = 0; in && std::fread(record.data(), 1, record.size(), in) == record.size(); ++f) {
+    if (f >= rows.size()) continue;
+    const std::vector<double> light = frames::brightness(record.data() + frames::FRAME_BYTES);
+    for (size_t k = 0; k < readings.size(); ++k) {
+      Reading& r = readings[k];
+      if (rows[f] < r.from || rows[f] >= r.to || seen[k]++ % r.step != 0) continue;
+      const std::string file = dir / (std::to_string(k) + "-" + std::to_string(f) + ".pgm");
+      ASSERT_TRUE(ocr::write_crop(file, record.data(), light, r.crop, r.scale));
+      r.files.push_back(file);
+    }
+  }
+  if (in) std::fclose(in);
+  program_run.join();
+  ASSERT_EQ(status, 0);
+
+  for (size_t k = 0; k < readings.size(); ++k) {
+    Reading& r = readings[k];
+    ASSERT_FALSE(r.files.empty()) << r.card;
+    const std::string list = dir / (std::to_string(k) + ".txt");
+    {
+      std::string names;
+      for (const std::string& f : r.files) names += f + "\n";
+      write_file_bytes(list, std::vector<uint8_t>(names.begin(), names.end()));
+    }
+    FILE* out = popen(("OMP_THREAD_LIMIT=1 tesseract '" + list + "' - --psm 6 2>/dev/null").c_str(), "r");
+    ASSERT_NE(out, nullptr);
+    std::string text;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
+    ASSERT_EQ(pclose(out), 0);
+    std::vector<std::string> pages(1);   // the engine ends every page with a form feed
+    for (char c : text) {
+      if (c == '\f') pages.emplace_back();
+      else pages.back().push_back(c);
+    }
+    ASSERT_GE(pages.size(), r.files.size()) << r.card;
+    int read = 0;
+    for (size_t p = 0; p < r.files.size(); ++p) read += ocr::reads(pages[p], r.words);
+    const double share = double(read) / double(r.files.size());
+    std::printf("%-13s read by OCR in %3.0f %% of %zu frames\n", r.card, 100.0 * share, r.files.size());
+    if (r.target > 0.0) {
+      EXPECT_GE(share, r.target) << r.card;
+    }
   }
 }
 

@@ -49,4 +49,25 @@ double log(double x) {
 
 double pow(double x, double y) { return exp(y * log(x)); }
 
+double atan2(double y, double x) {
+  if (x == 0.0 && y == 0.0) return 0.0;
+  // The angle of (x, y) halved three times (each halving through a correctly rounded square
+  // root) is below pi/16, where the arctangent's series converges fast.
+  const double r = std::sqrt(x * x + y * y);
+  double c = x / r, s = y / r;   // cos and sin of the angle
+  for (int k = 0; k < 3; ++k) {
+    const double h = std::sqrt((1.0 + c) / 2.0);   // cos of half the angle, >= 0 for angles in (-pi, pi)
+    if (h == 0.0) return y < 0.0 ? -PI : PI;
+    s = s / (2.0 * h);
+    c = h;
+  }
+  const double t = s / c, t2 = t * t;
+  double term = t, sum = 0.0;
+  for (int n = 0; n < 30; ++n) {
+    sum += term / double(2 * n + 1);
+    term *= -t2;
+  }
+  return 8.0 * sum;
+}
+
 }  // namespace det

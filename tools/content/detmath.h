@@ -12,6 +12,7 @@ double exp(double x);
 double log(double x);          // x > 0
 double pow(double x, double y);   // x > 0
 double floor(double x);
+double atan2(double y, double x);   // in [-pi, pi]
 inline double clamp(double v, double lo, double hi) { return v < lo ? lo : v > hi ? hi : v; }
 inline double smoothstep(double e0, double e1, double x) {
   const double t = clamp((x - e0) / (e1 - e0), 0.0, 1.0);

@@ -121,7 +121,7 @@ Mesh make_torvake() {
 Mesh make_palikka() {
   const double grid[] = {-1, -0.95, -0.86, -0.74, -0.6, -0.3, 0, 0.3, 0.6, 0.74, 0.86, 0.95, 1};
   const int n = 12;
-  const double half = 66.0, flat = 0.6;
+  const double half = 45.0, flat = 0.6;
   Builder b;
   std::map<std::array<int, 3>, int> index;
   auto vertex = [&](std::array<int, 3> lattice) {

@@ -6,13 +6,13 @@
 #include "content/canvas.h"
 #include "content/content.h"
 #include "content/detmath.h"
+#include "content/lettering.h"
 #include "content/text.h"
 
 namespace {
 
 constexpr int W = 320, H = 200;
 constexpr int STRIP_X = 290;        // the floor strip's columns 290..319
-constexpr double TEXT_CENTRE = 145; // centre of the area left of the strip
 
 // A small deterministic generator for star fields and the like.
 struct Lcg {
@@ -26,11 +26,6 @@ struct Lcg {
 
 int clampi(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
-// Lettering with a soft halo, on index 0, for the pictures that are added or laid over a scene.
-Gray text_card(const std::function<void(Gray&)>& draw, int value = 235, int halo = 70, int radius = 3) {
-  return glowing_text_layer(W, H, draw, value, halo, radius);
-}
-
 void fill_rect(Gray& g, int x0, int y0, int x1, int y1, int value) {
   for (int y = clampi(y0, 0, g.height); y < clampi(y1, 0, g.height); ++y)
     for (int x = clampi(x0, 0, g.width); x < clampi(x1, 0, g.width); ++x) g.at(x, y) = value;
@@ -38,42 +33,62 @@ void fill_rect(Gray& g, int x0, int y0, int x1, int y1, int value) {
 
 // ---------------------------------------------------------------- the title sequence
 
-// A house of seven floors at night, centred on the screen, the moon up to its right in the open sky.
-constexpr double MOON_X = 250.0, MOON_Y = 40.0;
+// A block of flats at night filling the screen: seven floors of windows, a lit stairwell in
+// the middle, balconies, the moon rising over the roof at the top right.
+constexpr double MOON_X = 272.0, MOON_Y = 12.0;
+constexpr double ROOF = 22.0, GROUND = 180.0, FLOOR_HEIGHT = (GROUND - ROOF) / 7.0;
+
+uint32_t mix(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  return h ^ (h >> 13);
+}
 
 IndexedImage make_f1() {
   Gray g(W, H);
   render(g, 3, [](double x, double y) {
-    double v = 8.0 + 34.0 * det::clamp(y / 150.0, 0.0, 1.0);                       // sky
+    double v = 6.0 + 16.0 * det::clamp(y / ROOF, 0.0, 1.0);                          // sky
     const double mx = x - MOON_X, my = y - MOON_Y, r2 = mx * mx + my * my;
-    v += 110.0 * det::exp(-r2 / (2.0 * 40.0 * 40.0));                               // moon glow
-    if (r2 < 18.0 * 18.0) v = 235.0 - 40.0 * (r2 / (18.0 * 18.0));                  // moon
-    const double dx = x - 160.0;
-    if (y >= 147.0) v = 30.0 - 14.0 * det::clamp((y - 147.0) / 53.0, 0.0, 1.0);      // ground
-    // Roof: a gable from y 38 to the top floor at 56.
-    const double half = 52.0 - (56.0 - y) * 2.6;
-    if (y >= 38.0 && y < 56.0 && dx > -half && dx < half) v = 46.0 + (y - 38.0);
-    if (y >= 56.0 && y < 147.0 && dx > -48.0 && dx < 48.0) {
-      v = 58.0 - dx * 0.12;                                                         // facade
-      const int floor_no = int((y - 56.0) / 13.0);                                  // 0 = seventh
-      const double fy = y - 56.0 - floor_no * 13.0;
-      const int column = int((dx + 48.0) / 19.2);
-      const double fx = dx + 48.0 - column * 19.2;
-      if (fy > 3.0 && fy < 10.0 && fx > 4.6 && fx < 14.6) {
-        const int lit = (floor_no * 7 + column * 3) % 5;
-        v = lit == 0 ? 34.0 : 170.0 + lit * 18.0;
-        if (floor_no == 3 && column == 2) v = 255.0;                                // the centre
-      }
-      if (floor_no == 6 && dx > -7.0 && dx < 7.0 && fy > 2.0) v = 215.0;            // the door
+    v += 90.0 * det::exp(-r2 / (2.0 * 22.0 * 22.0));                                // moon glow
+    if (r2 < 11.0 * 11.0) v = 232.0 - 50.0 * (r2 / 121.0);                          // moon
+    if (y >= ROOF - 3.0 && y < ROOF) v = 92.0 - (ROOF - y) * 12.0;                  // the lit cornice
+    if (y >= GROUND) return 34.0 - 18.0 * det::clamp((y - GROUND) / 20.0, 0.0, 1.0) +
+                            60.0 * det::exp(-((x - 160.0) * (x - 160.0)) / 300.0) * (1.0 - (y - GROUND) / 20.0);
+    if (y < ROOF) return v;
+    const int floor_no = int((y - ROOF) / FLOOR_HEIGHT);                             // 0 = seventh
+    const double fy = y - ROOF - floor_no * FLOOR_HEIGHT;
+    v = 50.0 + 8.0 * (y - ROOF) / (GROUND - ROOF) - 6.0 * det::clamp(det::floor(x / 46.0) - 3.0, -1.0, 1.0);
+    if (fy < 1.6) v = 70.0;                                                          // the floor slabs
+    // The stairwell: a tall lit strip in the middle, one window a floor, the door at the foot.
+    if (x > 148.0 && x < 172.0) {
+      v = 44.0;
+      if (x > 152.0 && x < 168.0 && fy > 3.0 && fy < FLOOR_HEIGHT - 3.0) v = 176.0 + 40.0 * (fy / FLOOR_HEIGHT);
+      if (floor_no == 6 && x > 153.0 && x < 167.0 && fy > 6.0) v = 236.0;
+      return v;
     }
+    const double side = x < 160.0 ? x - 4.0 : x - 176.0;
+    const int column = int(det::floor(side / 24.0));
+    const double fx = side - column * 24.0;
+    if (side < 0.0 || column > 5) return v;
+    if (fx > 4.0 && fx < 20.0 && fy > 5.0 && fy < 17.0) {
+      const uint32_t h = mix(uint32_t(floor_no), uint32_t(column + (x < 160.0 ? 0 : 8)));
+      const int lit = int(h % 8u);
+      double w = lit < 3 ? 24.0 + 8.0 * (fy / 17.0) : 120.0 + 13.0 * lit + 30.0 * ((fy - 5.0) / 12.0);
+      if (lit >= 3 && h % 5u == 0) w *= 0.7;                                         // a curtain drawn
+      if ((fx > 11.5 && fx < 12.5) || (fy > 9.5 && fy < 10.5)) w = 36.0;             // the window bars
+      v = w;
+    }
+    // Balconies under every other window: a rail and its shadow.
+    if (column % 2 == 1 && fx > 1.0 && fx < 23.0 && fy > 17.0 && fy < FLOOR_HEIGHT - 1.0) v = fy < 18.5 ? 104.0 : 30.0;
     return v;
   });
   Lcg lcg{7};
-  for (int i = 0; i < 90; ++i) {
-    const int x = lcg.below(W), y = lcg.below(120);
-    const int mx = x - int(MOON_X), my = y - int(MOON_Y), dx = x - 160;
-    if (mx * mx + my * my < 50 * 50 || (y > 36 && dx > -60 && dx < 60)) continue;
-    g.at(x, y) = 120 + lcg.below(100);
+  for (int i = 0; i < 40; ++i) {
+    const int x = lcg.below(W), y = lcg.below(int(ROOF) - 4);
+    const int mx = x - int(MOON_X), my = y - int(MOON_Y);
+    if (mx * mx + my * my < 30 * 30) continue;
+    g.at(x, y) = 110 + lcg.below(90);
   }
   return to_picture(g);
 }
@@ -136,171 +151,57 @@ IndexedImage make_tausta() {
   return to_picture(g);
 }
 
-// The floor indicator, 30 x 200: floors 7 at the top to 1, 27 rows each, 255 transparent.
+// The floor indicator, 30 x 200: floors 7 at the top to 1, 27 rows each, on a mid tone that
+// reads as a lit panel under either palette. Index 255 is clear where the strip is drawn whole:
+// it stays only in the columns beside the panel's window (the strip's 0..2 and 27..29), so the
+// panel's bevel shows there, while the window gets the panel.
+constexpr int STRIP_PANEL = 104, STRIP_MARK = 238;
+
 IndexedImage make_kerrokst() {
-  Gray marks(30, 200);
+  Gray marks(30, 200), lines(30, 200);
   for (int k = 0; k < 7; ++k) {
     const int top = 11 + 27 * k;
     const std::string number(1, char('7' - k));
     draw_text_centred(marks, number, 21.0, 15.0, top + 20.0, 255);
-    for (int x = 5; x < 25; ++x) marks.at(x, top + 26) = 150;   // the line under each floor
+    for (int x = 5; x < 25; ++x) lines.at(x, top + 26) = 255;   // the line under each floor
   }
   // An arrow pointing up in the top rows: the lift is going up.
   for (int y = 2; y < 9; ++y)
     for (int x = 0; x < 30; ++x) {
       const int d = x - 15 < 0 ? 15 - x : x - 15;
-      if (d <= (y - 2)) marks.at(x, y) = 230;
+      if (d <= (y - 2)) marks.at(x, y) = 255;
     }
+  Gray rim = marks;
+  embolden(rim, 1);
   Gray g(30, 200, 255);
-  for (size_t i = 0; i < g.v.size(); ++i) g.v[i] = 255 - marks.v[i] * (255 - 40) / 255;
+  for (int y = 0; y < 200; ++y)
+    for (int x = 3; x < 27; ++x) {
+      // A slight vertical shading keeps the panel from looking flat; the marks have a dark rim.
+      int v = STRIP_PANEL + (y % 27 < 2 ? 10 : 0) - y / 40;
+      if (rim.at(x, y) > 96) v = 24;
+      if (lines.at(x, y)) v = 190;
+      v += (STRIP_MARK - v) * marks.at(x, y) / 255;
+      g.at(x, y) = v;
+    }
   return to_picture(g);
 }
 
 // ---------------------------------------------------------------- text cards
 
-// The cards of the first object's scenes are added and then blurred every frame, so their
-// lettering is large, thickened and kept clear of the rising object and the title's remains.
-Gray dissolving_card(const std::function<void(Gray&)>& draw) { return glowing_text_layer(W, H, draw, 255, 60, 4, 3); }
-
-constexpr double TRACK = 4.0;   // letters of the dissolving cards stand apart, so that the blur joins them later
-
-IndexedImage make_vastela() {
-  // Above the object, clear of the band of windows the title leaves from row 80 down.
-  return to_picture(dissolving_card([](Gray& g) {
-    draw_text_centred(g, "talo, jossa on", fit_text("talo, jossa on", 40.0, 268.0, TRACK), TEXT_CENTRE, 38.0, 255, TRACK);
-    draw_text_centred(g, "seitsemän kerrosta", fit_text("seitsemän kerrosta", 36.0, 268.0, TRACK), TEXT_CENTRE, 74.0, 255,
-                      TRACK);
-  }));
-}
-
-IndexedImage make_long_way() {
-  return to_picture(dissolving_card([](Gray& g) {
-    draw_text_centred(g, "a long way", fit_text("a long way", 60.0, 268.0, TRACK), TEXT_CENTRE, 58.0, 255, TRACK);
-    draw_text_right(g, "up", 50.0, 282.0, 116.0, 255, TRACK);
-  }));
-}
-
-IndexedImage make_2nd() {
-  // The object comes to rest in the middle: the words go to its left and below it.
-  return to_picture(dissolving_card([](Gray& g) {
-    draw_text(g, "2nd", 64.0, 8.0, 112.0, 255, TRACK);
-    draw_text(g, "floor", 40.0, 8.0, 156.0, 255, TRACK);
-    draw_text_right(g, "toinen kerros", 24.0, 282.0, 194.0, 255, TRACK);
-  }));
-}
+// The text cards, drawn from their layouts in the display face.
+IndexedImage card(const std::string& name) { return to_picture(draw_card(card_layout(name))); }
 
 IndexedImage make_no_entry() {
   Gray sign(W, H);
   render(sign, 3, [](double x, double y) {
-    const double dx = x - 44.0, dy = y - 46.0, r2 = dx * dx + dy * dy;
-    if (r2 > 36.0 * 36.0) return 0.0;
-    if (dx > -24.0 && dx < 24.0 && dy > -7.0 && dy < 7.0) return 250.0;   // the bar
-    return r2 > 30.0 * 30.0 ? 255.0 : 150.0;
+    const double dx = x - 46.0, dy = y - 50.0, r2 = dx * dx + dy * dy;
+    if (r2 > 38.0 * 38.0) return 0.0;
+    if (dx > -25.0 && dx < 25.0 && dy > -7.5 && dy < 7.5) return 250.0;   // the bar
+    return r2 > 31.0 * 31.0 ? 255.0 : 150.0;
   });
-  Gray g = dissolving_card([](Gray& t) {
-    draw_text(t, "NO", 52.0, 8.0, 142.0, 255, TRACK);
-    draw_text(t, "ENTRY", fit_text("ENTRY", 44.0, 270.0, TRACK), 8.0, 192.0, 255, TRACK);
-    // Beside the sign, not over it.
-    draw_text_right(t, "pääsy kielletty", fit_text("pääsy kielletty", 22.0, 186.0, TRACK), 282.0, 30.0, 255, TRACK);
-  });
+  Gray g = draw_card(card_layout("no_entry.pcx"));
   max_with(g, sign);
   return to_picture(g);
-}
-
-IndexedImage make_minne() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_centred(g, "minne?", 70.0, TEXT_CENTRE, 118.0);
-    draw_text_centred(g, "where to?", 18.0, TEXT_CENTRE, 150.0, 190);
-  }, 230, 60, 4));
-}
-
-IndexedImage make_neljas() {
-  // A large "4" behind the word, with a dark moat round the letters so that both read.
-  auto words = [](Gray& t) {
-    draw_text_centred(t, "neljäs", 58.0, TEXT_CENTRE, 104.0);
-    draw_text_centred(t, "kerros", 24.0, TEXT_CENTRE, 136.0, 200);
-  };
-  Gray four(W, H);
-  draw_text_centred(four, "4", 210.0, TEXT_CENTRE, 178.0, 255);
-  Gray moat(W, H);
-  words(moat);
-  embolden(moat, 4);
-  for (size_t i = 0; i < four.v.size(); ++i) four.v[i] = four.v[i] * (255 - moat.v[i]) / 255;
-  Gray g = text_card(words);
-  max_with(g, four, 120);
-  return to_picture(g);
-}
-
-IndexedImage make_6th() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text(g, "6th", 70.0, 16.0, 74.0);
-    draw_text(g, "kuudes kerros", 18.0, 20.0, 100.0, 200);
-  }));
-}
-
-// Letters with a thin dark rim (index 6) instead of a glow, which keeps them legible over
-// whatever moves under them; shape is the lettering at full value, from which the rim is made.
-Gray with_dark_rim(const Gray& letters, Gray shape) {
-  blur(shape, 2, 2);
-  Gray g(letters.width, letters.height);
-  for (size_t i = 0; i < g.v.size(); ++i) g.v[i] = letters.v[i] > 24 ? letters.v[i] : (shape.v[i] > 8 ? 6 : 0);
-  return g;
-}
-
-IndexedImage make_one_step() {
-  // Laid over the object, then added frame after frame while it smears downwards.
-  auto draw = [](Gray& g, int value) {
-    draw_text_centred(g, "one step", 44.0, TEXT_CENTRE, 52.0, value);
-    draw_text_centred(g, "at a time", 32.0, TEXT_CENTRE, 178.0, value);
-  };
-  Gray letters(W, H), shape(W, H);
-  draw(letters, 190);
-  draw(shape, 255);
-  return to_picture(with_dark_rim(letters, shape));
-}
-
-// The four credits in the opening of the frame that lies over them in the third object's first
-// scene: two side by side at the top, two down the left, clear of the object at the bottom right.
-// Their union is the whole list.
-IndexedImage make_credit(int slot, const std::string& name, const std::string& role) {
-  const bool right = slot == 1;
-  const double baseline = slot < 2 ? 68.0 : 68.0 + 54.0 * (slot - 1);
-  Gray letters(W, H);
-  auto draw = [&](Gray& t, int name_value, int role_value) {
-    if (right) {
-      draw_text_right(t, name, 32.0, 276.0, baseline, name_value);
-      draw_text_right(t, role, 16.0, 274.0, baseline - 32.0, role_value);
-    } else {
-      draw_text(t, name, 32.0, 26.0, baseline, name_value);
-      draw_text(t, role, 16.0, 29.0, baseline - 32.0, role_value);
-    }
-  };
-  draw(letters, 255, 200);
-  Gray shape(W, H);
-  draw(shape, 255, 255);
-  return to_picture(with_dark_rim(letters, shape));
-}
-
-// The greetings down the left; "sanotaan vaikka näin." takes the top right beside them, and the
-// object the bottom right.
-IndexedImage make_greets() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text(g, "terveiset", fit_text("terveiset", 28.0, 118.0), 20.0, 44.0);
-    const char* lines[] = {"talonmiehelle", "naapureille", "hissin korjaajalle", "portaiden kiipeäjille",
-                           "kaikille seitsemälle", "kerrokselle"};
-    for (int i = 0; i < 6; ++i) {
-      const double width = i < 2 ? 112.0 : 138.0;   // the first two pass under "sanotaan"
-      draw_text(g, lines[i], fit_text(lines[i], 17.0, width), 24.0, 70.0 + 22.0 * i);
-    }
-  }, 255, 40, 2));
-}
-
-IndexedImage make_sanotaan() {
-  return to_picture(text_card([](Gray& g) {
-    draw_text_right(g, "sanotaan", fit_text("sanotaan", 36.0, 126.0), 280.0, 42.0);
-    draw_text_right(g, "vaikka", 24.0, 280.0, 68.0, 215);
-    draw_text_right(g, "näin.", 24.0, 280.0, 92.0, 215);
-  }));
 }
 
 // ---------------------------------------------------------------- title card and finale
@@ -309,10 +210,10 @@ IndexedImage make_vasttitl() {
   Gray g(W, H);
   render(g, 2, [](double, double y) { return 10.0 + 22.0 * (y / 200.0); });
   for (int k = 0; k < 7; ++k) fill_rect(g, 20, 34 + 20 * k, 300, 35 + 20 * k, 40 + 6 * k);   // seven floors
-  Gray title = text_card([](Gray& t) {
+  Gray title = glowing_text_layer(W, H, [](Gray& t) {
     draw_text_centred(t, "KERROSTALO", fit_text("KERROSTALO", 60.0, 290.0), 160.0, 112.0);
     draw_text_centred(t, "seitsemän kerrosta, yksi hissi", 14.0, 160.0, 148.0, 200);
-  }, 250, 90, 4);
+  }, 250, 90, 4, 1);
   max_with(g, title);
   auto frame = [&](int inset, int value) {
     fill_rect(g, inset, inset, W - inset, inset + 2, value);
@@ -340,29 +241,31 @@ IndexedImage make_varko() {
     }
     return v > 255.0 ? 255.0 : v;
   });
-  Gray words = text_card([](Gray& t) {
+  Gray words = glowing_text_layer(W, H, [](Gray& t) {
     draw_text_centred(t, "VaRKO", 84.0, 160.0, 150.0);
     draw_text_centred(t, "syö teijät!", 26.0, 160.0, 186.0, 220);
-  }, 252, 110, 4);
+  }, 252, 110, 4, 1);
   max_with(g, words);
   return to_picture(g);
 }
 
 // ---------------------------------------------------------------- frame overlays
 
-// A heavy bevelled frame with round inner corners, index 0 inside.
+// A heavy bevelled frame with round inner corners, index 0 inside. Its opening reaches the
+// strip's panel at the right and nearly the screen's foot, so that the third object, which
+// spins round (233, 153), stays inside it.
+constexpr double OPEN_X0 = 10.0, OPEN_Y0 = 10.0, OPEN_X1 = 285.0, OPEN_Y1 = 195.0, OPEN_RADIUS = 18.0;
+
 IndexedImage make_ostava() {
   Gray g(W, H);
   render(g, 3, [](double x, double y) {
-    const double inset = 12.0, radius = 22.0;
-    const double ix = det::clamp(x, inset + radius, W - inset - radius);
-    const double iy = det::clamp(y, inset + radius, H - inset - radius);
+    const double ix = det::clamp(x, OPEN_X0 + OPEN_RADIUS, OPEN_X1 - OPEN_RADIUS);
+    const double iy = det::clamp(y, OPEN_Y0 + OPEN_RADIUS, OPEN_Y1 - OPEN_RADIUS);
     const double dx = x - ix, dy = y - iy, d2 = dx * dx + dy * dy;
-    const double edge = d2 > radius * radius ? 0.0 : radius - std::sqrt(d2);   // depth inside the opening
-    if (edge > 0.0) return 0.0;
-    const double border = std::sqrt(d2) - radius;   // 0 at the opening, growing outwards
-    double v = 120.0 - border * 5.0;
-    if (border < 2.0) v = 230.0;                   // bright lip round the opening
+    if (d2 <= OPEN_RADIUS * OPEN_RADIUS) return 0.0;
+    const double border = std::sqrt(d2) - OPEN_RADIUS;   // 0 at the opening, growing outwards
+    double v = 120.0 - border * 6.0;
+    if (border < 2.0) v = 230.0;                         // bright lip round the opening
     if (x < 3.0 || y < 3.0 || x > W - 3.0 || y > H - 3.0) v = 60.0;
     return det::clamp(v, 30.0, 255.0);
   });
@@ -388,39 +291,99 @@ IndexedImage make_ostava2() {
   return to_picture(g);
 }
 
-// Soft concentric rings round the centre, behind the last object.
+// A spiral stair seen from the top of its well, behind the last object: each turn further down
+// is smaller and darker, its steps wedges with a lit nosing, the handrail a bright line on the
+// inside of every turn, the bottom of the well dark.
 IndexedImage make_4acidr() {
   Gray g(W, H);
+  constexpr double OUTER = 150.0, SHRINK = 0.62, STEPS = 14.0;
   render(g, 3, [](double x, double y) {
     const double dx = x - 160.0, dy = (y - 100.0) * 1.2, r = std::sqrt(dx * dx + dy * dy);
-    if (r > 150.0) return 0.0;
-    const double fade = 1.0 - det::smoothstep(110.0, 150.0, r);
-    const double ring = 0.5 + 0.5 * det::cos(r / 7.0);
-    return (14.0 + 70.0 * ring) * fade * det::smoothstep(0.0, 30.0, r) + 1.0;
+    if (r < 1.0) return 1.0;
+    // Turn number: 0 at the top, one more each time the radius shrinks by SHRINK; the angle
+    // carries on through the turns, so the steps spiral down.
+    const double depth = det::log(r / OUTER) / det::log(SHRINK);
+    const double angle = det::atan2(dy, dx) / (2.0 * det::PI) + 0.5;   // 0..1
+    const double along = depth + angle;                                // continuous down the spiral
+    const double turn = det::floor(along), in_turn = along - turn;     // 0 outside, 1 at the rail
+    const double step = in_turn < 0.62 ? det::floor(angle * STEPS) : -1.0;
+    const double step_frac = angle * STEPS - det::floor(angle * STEPS);
+    double v = 0.0;
+    if (in_turn < 0.62) {
+      v = 96.0 - 14.0 * (int(step) % 2);                                // treads
+      if (step_frac < 0.08) v = 170.0;                                  // the lit nosing
+      v *= 1.0 - 0.15 * in_turn;
+    } else if (in_turn < 0.70) {
+      v = 210.0;                                                        // the handrail
+    } else {
+      v = 26.0;                                                         // the well between turns
+    }
+    const double fall = det::exp(-0.55 * det::clamp(depth, 0.0, 20.0));  // further down is darker
+    v = v * fall + 1.0;
+    if (r > OUTER) v = 40.0 * (1.0 - det::smoothstep(OUTER, OUTER + 30.0, r)) + 1.0;   // the landing
+    return v;
   });
   return to_picture(g);
 }
 
 // ---------------------------------------------------------------- environment textures
 
-// The centre (127, 127) faces the viewer: a bright highlight there, a dimmer body towards the
-// edge and a second ring of light near the rim, as a polished surface reflects.
+// Reflection maps: the pixel at (u, v) is what a mirror whose normal points there reflects,
+// the centre (127, 127) facing the viewer, with a lamp behind the viewer as its highlight.
+// The first reflects a town at dusk (a sky brightening to the horizon, blocks of lit windows
+// along it, a paved square below), the second a room with a large window.
+double reflection(bool second, double dx, double dy) {
+  double r2 = dx * dx + dy * dy;
+  if (r2 > 0.998) {   // past the rim: the rim's own reflection
+    const double k = std::sqrt(0.998 / r2);
+    dx *= k, dy *= k, r2 = 0.998;
+  }
+  const double nz = std::sqrt(1.0 - det::clamp(r2, 0.0, 1.0));
+  // The view ray (0, 0, -1) reflected: R = d - 2 (d . n) n.
+  const double rx = 2.0 * nz * dx, ry = 2.0 * nz * dy, rz = 2.0 * nz * nz - 1.0;
+  const double up = -ry;                          // elevation: screen y grows downwards
+  const double across = det::atan2(rx, rz) / det::PI;   // -1..1 round the viewer, 0 straight back
+  double v;
+  if (!second) {
+    if (up >= 0.0) {
+      v = 96.0 + 116.0 * det::pow(1.0 - up, 3.0);                            // sky
+      // Blocks of flats along the horizon, of varied heights, with their lit windows.
+      const double block = det::floor(across * 7.0);
+      const double height = 0.16 + 0.07 * double((int(block + 7.0) * 7 + 3) % 5);
+      if (up < height) {
+        v = 48.0;
+        const double wx = across * 21.0 - det::floor(across * 21.0), wy = up * 14.0 - det::floor(up * 14.0);
+        if (wx > 0.2 && wx < 0.8 && wy > 0.25 && wy < 0.8) {
+          const int cell = int(det::floor(across * 21.0) + 21.0) * 31 + int(det::floor(up * 14.0)) * 17;
+          v = (cell % 3 == 0) ? 62.0 : 150.0 + 9.0 * double(cell % 7);
+        }
+      }
+    } else {
+      const double fx = rx / -ry, fz = rz / -ry;   // the square's paving, seen in perspective
+      const bool seam = fx - det::floor(fx) < 0.06 || fz - det::floor(fz) < 0.06;
+      v = 40.0 + 60.0 * det::pow(1.0 + up, 4.0) + (seam ? 30.0 * (1.0 + up) : 0.0);
+    }
+    if (up > -0.012 && up < 0.012) v = 200.0;      // the bright line of the horizon
+  } else {
+    v = 74.0 + 26.0 * det::clamp(up, -1.0, 1.0);   // walls, lighter towards the ceiling
+    // The window: four panes by three, behind the viewer's left shoulder.
+    const double wx = (across + 0.75) / 1.2, wy = (up + 0.25) / 0.9;
+    if (wx > 0.0 && wx < 1.0 && wy > 0.0 && wy < 1.0) {
+      const double px = wx * 4.0 - det::floor(wx * 4.0), py = wy * 3.0 - det::floor(wy * 3.0);
+      v = (px < 0.08 || py < 0.08) ? 40.0 : 150.0 + 70.0 * wy;            // bars and panes of sky
+    }
+    if (up < -0.35) v = 30.0 + 30.0 * det::pow(1.0 + up, 2.0);             // the floor
+  }
+  // The lamp behind the viewer.
+  const double lamp = (rx * rx + ry * ry + (rz - 1.0) * (rz - 1.0));
+  v += (250.0 - v) * det::exp(-lamp / (second ? 0.05 : 0.03));
+  return v;
+}
+
 IndexedImage make_texture(bool second) {
   Gray g(256, 256);
   render(g, 3, [&](double x, double y) {
-    const double dx = (x - 127.5) / 128.0, dy = (y - 127.5) / 128.0;
-    const double r = std::sqrt(dx * dx + dy * dy);
-    double v;
-    if (!second) {
-      // The terms add up to 255 at most, so the highlight is a gradient, not a flat white disc.
-      v = 108.0 * det::exp(-(r * r) / (2.0 * 0.14 * 0.14)) + 112.0 * (1.0 - det::clamp(r, 0.0, 1.0)) +
-          80.0 * det::exp(-((r - 0.8) * (r - 0.8)) / (2.0 * 0.05 * 0.05)) + 16.0;
-      v += 22.0 * det::smoothstep(0.02, -0.02, dy) * (1.0 - r);   // a faint horizon
-    } else {
-      v = 200.0 * det::exp(-(r * r) / (2.0 * 0.2 * 0.2)) +
-          170.0 * det::exp(-((r - 0.68) * (r - 0.68)) / (2.0 * 0.1 * 0.1)) + 30.0 * (1.0 - det::clamp(r, 0.0, 1.0)) + 20.0;
-    }
-    return det::clamp(v, 12.0, 255.0);
+    return det::clamp(reflection(second, (x - 127.5) / 128.0, (y - 127.5) / 128.0), 12.0, 246.0);
   });
   return to_picture(g);
 }
@@ -429,20 +392,20 @@ IndexedImage make_texture(bool second) {
 
 std::vector<NamedPicture> make_pictures() {
   return {
-      {"vastela.pcx", make_vastela()},
-      {"long_way.pcx", make_long_way()},
-      {"2nd.pcx", make_2nd()},
+      {"vastela.pcx", card("vastela.pcx")},
+      {"long_way.pcx", card("long_way.pcx")},
+      {"2nd.pcx", card("2nd.pcx")},
       {"no_entry.pcx", make_no_entry()},
-      {"minne.pcx", make_minne()},
-      {"neljas.pcx", make_neljas()},
-      {"sanotaan.pcx", make_sanotaan()},
-      {"6th.pcx", make_6th()},
-      {"one_step.pcx", make_one_step()},
-      {"kirune.pcx", make_credit(0, "kirune", "koodi")},
-      {"dolpha.pcx", make_credit(1, "dolpha", "grafiikka")},
-      {"brenta.pcx", make_credit(2, "brenta", "musiikki")},
-      {"sakom.pcx", make_credit(3, "sakom", "mallit")},
-      {"greets.pcx", make_greets()},
+      {"minne.pcx", card("minne.pcx")},
+      {"neljas.pcx", card("neljas.pcx")},
+      {"sanotaan.pcx", card("sanotaan.pcx")},
+      {"6th.pcx", card("6th.pcx")},
+      {"one_step.pcx", card("one_step.pcx")},
+      {"kirune.pcx", card("kirune.pcx")},
+      {"dolpha.pcx", card("dolpha.pcx")},
+      {"brenta.pcx", card("brenta.pcx")},
+      {"sakom.pcx", card("sakom.pcx")},
+      {"greets.pcx", card("greets.pcx")},
       {"vasttitl.pcx", make_vasttitl()},
       {"varko.pcx", make_varko()},
       {"ostava.pcx", make_ostava()},
