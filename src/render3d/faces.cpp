@@ -95,9 +95,11 @@ void split_range(int32_t lo, int32_t hi, int depth) {
 void sort_faces(Object3D& object) {
   const int32_t n = object.draw_count;
   if (n <= 1) return;
-  for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
   const int threads = pool_threads();
-  if (threads == 1 || n < MIN_PARALLEL_SORT) {
+  const bool parallel = threads > 1 && n >= MIN_PARALLEL_SORT;
+  if (parallel) pool_wake(threads);  // the workers wake while the keys are gathered and split
+  for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+  if (!parallel) {
     sort_range(0, n - 1);
   } else {
     pending_count = 0;

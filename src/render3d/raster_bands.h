@@ -17,8 +17,10 @@ struct BandTriangle {
 // Fewer triangles than this are drawn on one thread: the hand-off would cost more.
 inline constexpr int32_t MIN_BAND_TRIANGLES = 48;
 
-// A band of fewer triangles than this costs less than a worker's wake-up and hand-off.
-inline constexpr int32_t TRIANGLES_PER_BAND = 192;
+// A band of fewer triangles than this costs less than a worker's wake-up and hand-off: more
+// threads for a frame's few tens of microseconds of drawing mostly add wake-ups (processor
+// time and system calls), not speed.
+inline constexpr int32_t TRIANGLES_PER_BAND = 384;
 
 // Threads for the rasteriser's batch of this many triangles (1: drawn on the calling thread).
 int32_t raster_threads(int32_t triangles);

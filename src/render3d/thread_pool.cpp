@@ -37,10 +37,12 @@ std::atomic<int32_t> to_wake{0};  // how many more sleeping workers the chain of
 int thread_count = 1;     // threads taking part, the caller included
 int workers_started = 0;  // never stopped; with a smaller count they may still take tasks
 
-// After a batch (or a wake-up from pool_wake) a worker spins this long before it sleeps: long
-// enough to catch a batch that follows within the same object's render, short enough that the
-// workers do not burn a core each through the flow's serial work between frames.
-constexpr auto SPIN_TIME = std::chrono::microseconds(20);
+// A worker woken (by pool_wake or a batch) spins this long for a batch before it sleeps again:
+// pool_wake comes shortly before its batch, so that the wake-up overlaps the caller's set-up.
+// After a batch a worker sleeps at once: a frame has about one batch, and the next comes a
+// frame's serial work later (50 to 250 us headless), so spinning for it would cost a core per
+// worker for little gain; the caller wakes the workers ahead of each batch instead.
+constexpr auto WAKE_SPIN_TIME = std::chrono::microseconds(20);
 bool last_paced = false;  // what the latest batch found: pool_wake then wakes nobody
 
 // A flow paced by a clock (the real-time retrace) leaves the pool idle for most of every frame:
@@ -87,7 +89,7 @@ void take_tasks() {
 void worker() {
   uint32_t seen = generation.load(std::memory_order_acquire);
   for (;;) {
-    const auto spin_until = std::chrono::steady_clock::now() + SPIN_TIME;
+    auto spin_until = std::chrono::steady_clock::time_point{};  // none after a batch
     int spins = 0;
     while (generation.load(std::memory_order_acquire) == seen) {
       POOL_PAUSE();
@@ -96,6 +98,7 @@ void worker() {
       if (std::chrono::steady_clock::now() < spin_until) continue;
       sleepers.fetch_add(1, std::memory_order_seq_cst);
       word_wait(generation, seen);
+      spin_until = std::chrono::steady_clock::now() + WAKE_SPIN_TIME;
       // The caller wakes one worker and each woken worker two more while more are wanted: the
       // caller pays for one wake-up, and the last worker is up after a few steps, not seven.
       sleepers.fetch_sub(1, std::memory_order_seq_cst);

@@ -657,8 +657,11 @@ int run_window(const WindowOptions& options, void (*flow)()) {
                              : steady_ns_of_play(retrace_start_ns(retrace_covering(play - PACING_MARGIN_NS, epoch) + 1,
                                                                   epoch) + PACING_MARGIN_NS);
     } else {
+      // Always up to the grid's refresh, however close: a refresh handled early picks the
+      // frame of the grid's time, whose retrace may not have begun yet, and then shows the older
+      // one and drops the due one at the next refresh (the drop gaps other than 6 or 7).
       next = refresh_clock_next(refresh);
-      if (now >= next - 2000000) next = 0;
+      if (now >= next) next = 0;
     }
     if (next > now) sleep_until_ns(next);
   }
