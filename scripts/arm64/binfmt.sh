@@ -13,6 +13,8 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 [ -f "$entry" ] || { echo "$entry is missing: install qemu-user-static" >&2; exit 1; }
 mountpoint -q "$dir" || mount -t binfmt_misc binfmt_misc "$dir"
+# A fresh mount (a chroot, a container) can show an entry the kernel already has.
+[ -e "$dir/qemu-aarch64" ] && exit 0
 # systemd-binfmt's format: the registration line itself.
 grep -v '^#' "$entry" | head -1 >"$dir/register"
 echo "registered $(cat "$dir/qemu-aarch64" | head -1) binfmt entry for aarch64 programs"
