@@ -7,8 +7,10 @@
 #include <string>
 
 #include "base/console.h"
+#include "machine/flow_sync.h"
 #include "machine/keyboard.h"
 #include "machine/program_end.h"
+#include "machine/replay_seam.h"
 #include "machine/running_scene.h"
 #include "scenes/scenes.h"
 #include "machine/trace.h"
@@ -59,6 +61,9 @@ void load_music(const char* path) {
 void play_music() { player_play(); }
 
 void stop_music() {
+  // A replay raises the trace's commands that came before the program's next line while the
+  // handler is still there: in the window run they were raised before the player stopped.
+  if (replaying()) FlowEvent last_commands;
   player_stop();
   player_free();
   player_close();
