@@ -38,7 +38,7 @@ int64_t output_origin_t();
 // (platform.h, music_ns) once live.
 int64_t music_time_ns();
 
-// --- Seeks (window only) ---
+// --- Seeks (the window, the web page and the replay) ---
 // Where a seek restarts the flow and fast-forwards it to: the start of a scene, a time of the
 // music (landing where --start of that time lands), or the frame of a retrace (the fast-forward
 // ends in the retrace wait that reaches it, so its frame is the next one presented).
@@ -47,10 +47,10 @@ struct SeekTarget {
   SeekKind kind = SeekKind::scene;
   int64_t value = 1;   // scene 1..the scene count, nanoseconds of music, or retrace number from 1
 };
-// The window asks; the flow answers at its next retrace wait or music status read by unwinding
-// to the start-up (FlowRestart). The request stands until the restart has begun its
-// fast-forward (viewer_seek_started), so that a further seek counts from it; a newer request
-// stands on.
+// The window or the page asks (a replay at its F lines); the flow answers at its next retrace
+// wait or music status read by unwinding to the start-up (FlowRestart). The request stands until
+// the restart has begun its fast-forward (viewer_seek_started), so that a further seek counts
+// from it; a newer request stands on.
 void viewer_request_seek(const SeekTarget& target);
 bool viewer_seek_requested();
 // The target of the seek asked for last (standing, fast-forwarding or landed); false when none
