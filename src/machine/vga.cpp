@@ -134,6 +134,13 @@ void copy_picture_to_screen(const uint8_t* picture) {
   trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
 
+void set_screen(const uint8_t* frame) {
+  std::lock_guard<std::mutex> lock(screen_mutex);
+  std::memcpy(vga.screen, frame, FRAME_BYTES);
+}
+
+int64_t next_virtual_retrace() { return vclock_now() / QUANTA_PER_RETRACE + 1; }
+
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {
   {
     std::lock_guard<std::mutex> lock(screen_mutex);
