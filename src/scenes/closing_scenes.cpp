@@ -110,7 +110,7 @@ void compose_closing_frame(const ClosingScene& scene, const uint8_t* picture, in
   draw_floor_strip_at(stage.blur_frame, strip_row);
 }
 
-// Only for a scene that clears blur_frame after each present: it is clear when the frame begins.
+// Only for a frame that follows one that cleared blur_frame after its present.
 void make_closing_frame(const UnmadeFrame& frame) {
   draw_closing_object();
   compose_closing_frame(*static_cast<const ClosingScene*>(frame.scene), frame.picture, frame.strip_row);
@@ -120,9 +120,10 @@ void make_closing_frame(const UnmadeFrame& frame) {
 
 // The render comes first, so a frame shows the angles and the distance from before its changes.
 // The composition reads the picture before the blurs that come after it and neither reads the
-// strip's move, so it may come after them all when it is owed.
-void closing_frame(const ClosingScene& scene) {
-  const bool unmade = scene.clear_after_present && frame_may_stay_unmade();
+// strip's move, so it may come after them all when it is owed. A frame may stay unmade only
+// after one of its scene that cleared blur_frame: its owed composition starts from a clear one.
+void closing_frame(const ClosingScene& scene, bool after_a_clear) {
+  const bool unmade = frame_may_stay_unmade() && after_a_clear;
   const int32_t angle_x = scene.turn == Turn::flat ? 0 : scene_state.tilt_angle;
   const int32_t angle_y = scene.turn == Turn::tumbling ? scene_state.spin_angle : 0;
   place_object(scene3d.objects[3], angle_x, angle_y, scene_state.spin_angle, 160, 100);
@@ -151,7 +152,8 @@ void closing_frame(const ClosingScene& scene) {
 
 // The frames of one scene; the last one's picture is made before the scene ends.
 void closing_frames(const ClosingScene& scene, uint32_t end_position) {
-  while (below(stage.music_position, end_position)) closing_frame(scene);
+  for (bool after_a_clear = false; below(stage.music_position, end_position); after_a_clear = scene.clear_after_present)
+    closing_frame(scene, after_a_clear);
   make_unmade_frame();
 }
 
@@ -190,7 +192,7 @@ void scene_20() {
 void scene_21() {
   update_music_status();
   set_palette(stage.palette_main);
-  while (below(stage.music_row, 42)) closing_frame(scene_21_frame);
+  while (below(stage.music_row, 42)) closing_frame(scene_21_frame, false);
   copy_picture_to_screen(stage.pic_varko);
   while (below(stage.music_row, LAST_SCENE_END_ROW)) follow_music();
 }
