@@ -105,8 +105,8 @@ void present_frame(const uint8_t* frame) {
   }
   // The frame's CRC is taken outside the lock; the colour table is copied and the P line written
   // inside it, so no upload from the sync context can come between the table the line names
-  // and the line's place in the trace.
-  const bool tracing = trace_active();
+  // and the line's place in the trace. A fast-forward writes no line: no CRCs then.
+  const bool tracing = trace_active() && !fast_forward_active();
   const uint32_t frame_crc = tracing ? crc32_of(frame, FRAME_BYTES) : 0;
   uint8_t table[PALETTE_BYTES];
   {
@@ -129,10 +129,17 @@ void copy_picture_to_screen(const uint8_t* picture) {
     std::memcpy(vga.screen, picture, FRAME_BYTES);
   }
   show(picture, nullptr);
-  if (!trace_active()) return;
+  if (!trace_active() || fast_forward_active()) return;
   FlowEvent event;
   trace_line("V %08x", crc32_of(picture, FRAME_BYTES));
 }
+
+void set_screen(const uint8_t* frame) {
+  std::lock_guard<std::mutex> lock(screen_mutex);
+  std::memcpy(vga.screen, frame, FRAME_BYTES);
+}
+
+int64_t next_virtual_retrace() { return vclock_now() / QUANTA_PER_RETRACE + 1; }
 
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out) {
   {

@@ -47,6 +47,12 @@ void present_frame(const uint8_t* frame);
 // Copies a picture to screen at once, without a retrace wait; trace V crc.
 void copy_picture_to_screen(const uint8_t* picture);
 
+// Puts a frame in display memory without a present, a trace line or a show: the picture a
+// fast-forward's last frame should have left there, made once the fast-forward has ended.
+void set_screen(const uint8_t* frame);
+// The retrace the next wait_vertical_retrace returns at on the virtual clock (a fast-forward).
+int64_t next_virtual_retrace();
+
 // Copies screen and colour table as they stand, each under its lock (scan-out and capture).
 void snapshot_display(uint8_t* screen_out, uint8_t* colour_table_out);
 

@@ -150,6 +150,11 @@ void viewer_checkpoint() {
 
 void fast_forward_retrace(int64_t retrace) { retrace_target.store(retrace); }
 
+bool fast_forward_ends_by_retrace(int64_t retrace) {
+  const int64_t target = retrace_target.load();
+  return target > 0 && retrace >= target;
+}
+
 void follow_retrace_target(int64_t retrace) {
   const int64_t target = retrace_target.load();
   if (target <= 0 || retrace < target || !fast_forward_active()) return;

@@ -72,6 +72,9 @@ void viewer_checkpoint();
 // wait calls follow_retrace_target with each retrace reached, which ends it at n.
 void fast_forward_retrace(int64_t retrace);
 void follow_retrace_target(int64_t retrace);
+// Whether the fast-forward under way is one to a retrace at or before this one (its frame is
+// then presented in the open).
+bool fast_forward_ends_by_retrace(int64_t retrace);
 
 // --- Volume ---
 // 0..100, the output only (never a WAV or a capture).

@@ -7,6 +7,7 @@
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"
+#include "scenes/unmade_frame.h"
 
 namespace {
 
@@ -19,19 +20,53 @@ enum class Tilt { upright, climbing };
 enum class Strip { whole, sliding };
 
 struct FloorScene {
-  uint8_t* picture;          // added over everything, then blurred
+  uint8_t* Stage::*picture;  // added over everything, then blurred
   Tilt tilt;
   int32_t angle_step;
   int32_t lowest_centre_y;
   Strip strip;
 };
 
+constexpr FloorScene scene_02_frame{&Stage::pic_vastela, Tilt::upright, 3, 150, Strip::whole};
+constexpr FloorScene scene_03_frame{&Stage::pic_long_way, Tilt::upright, 6, 150, Strip::whole};
+constexpr FloorScene scene_04_frame{&Stage::pic_2nd, Tilt::climbing, 3, 100, Strip::sliding};
+constexpr FloorScene scene_05_frame{&Stage::pic_no_entry, Tilt::climbing, 3, 100, Strip::sliding};
+
+// work_frame from the blurred blur_frame, the object's target, pic_tausta, the picture as it was
+// before this frame's blur and the strip at the frame's row.
+void compose_floor_frame(const FloorScene& scene, const uint8_t* picture, int32_t strip_row) {
+  copy_frame(stage.work_frame, stage.blur_frame);
+  overlay_frame(stage.work_frame, scene3d.objects[0].render_target);
+  overlay_frame(stage.work_frame, stage.pic_tausta);
+  add_frame_saturated(stage.work_frame, picture);
+  if (scene.strip == Strip::sliding)
+    draw_floor_strip_at(stage.work_frame, strip_row);
+  else
+    draw_floor_strip_full(stage.work_frame);
+}
+
+void draw_floor_object() {
+  Object3D& object = scene3d.objects[0];
+  clear_frame(object.render_target);
+  draw_placed_object(object);
+}
+
+void make_floor_frame(const UnmadeFrame& frame) {
+  draw_floor_object();
+  compose_floor_frame(*static_cast<const FloorScene*>(frame.scene), frame.picture, frame.strip_row);
+  set_screen(stage.work_frame);
+}
+
+// blur_frame is only ever blurred here, and the picture is blurred after the composition (which
+// reads neither the picture's blur nor the strip's move).
 void floor_frame(const FloorScene& scene) {
   Object3D& object = scene3d.objects[0];
+  uint8_t* picture = stage.*scene.picture;
+  const bool unmade = frame_may_stay_unmade();
   blur_cross(stage.blur_frame);
-  clear_frame(object.render_target);
-  render_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
-                scene_state.object_centre_y);
+  place_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
+               scene_state.object_centre_y);
+  if (!unmade) draw_floor_object();
   advance_angle(scene_state.object_angle, scene.angle_step);
   scene_state.object_centre_y -= 2;
   if (scene_state.object_centre_y < scene.lowest_centre_y) scene_state.object_centre_y = scene.lowest_centre_y;
@@ -39,16 +74,20 @@ void floor_frame(const FloorScene& scene) {
     scene_state.object_tilt += 6;
     if (scene_state.object_tilt > 359) scene_state.object_tilt = 359;
   }
-  copy_frame(stage.work_frame, stage.blur_frame);
-  overlay_frame(stage.work_frame, object.render_target);
-  overlay_frame(stage.work_frame, stage.pic_tausta);
-  add_frame_saturated(stage.work_frame, scene.picture);
-  blur_cross(scene.picture);
-  if (scene.strip == Strip::sliding)
-    draw_floor_strip(stage.work_frame, 27);
+  const int32_t strip_row = scene_state.floor_strip_row;
+  if (unmade)
+    leave_frame_unmade({make_floor_frame, &scene, keep_picture_as_composed(picture), strip_row});
   else
-    draw_floor_strip_full(stage.work_frame);
+    compose_floor_frame(scene, picture, strip_row);
+  blur_cross(picture);
+  if (scene.strip == Strip::sliding) advance_floor_strip(27);
   finish_frame(stage.work_frame);
+}
+
+// The frames of one scene; the last one's picture is made before the scene ends.
+void floor_frames(const FloorScene& scene, bool (*go_on)()) {
+  while (go_on()) floor_frame(scene);
+  make_unmade_frame();
 }
 
 void enter_floor_scene() {
@@ -60,12 +99,12 @@ void enter_floor_scene() {
 
 void scene_02() {
   enter_floor_scene();
-  while (below(stage.music_position, 2)) floor_frame({stage.pic_vastela, Tilt::upright, 3, 150, Strip::whole});
+  floor_frames(scene_02_frame, [] { return below(stage.music_position, 2); });
 }
 
 void scene_03() {
   enter_floor_scene();
-  while (below(stage.music_row, 62)) floor_frame({stage.pic_long_way, Tilt::upright, 6, 150, Strip::whole});
+  floor_frames(scene_03_frame, [] { return below(stage.music_row, 62); });
   // The fade to white, back to back without retrace waits.
   for (;;) {
     update_music_status();
@@ -76,10 +115,10 @@ void scene_03() {
 
 void scene_04() {
   enter_floor_scene();
-  while (below(stage.music_position, 4)) floor_frame({stage.pic_2nd, Tilt::climbing, 3, 100, Strip::sliding});
+  floor_frames(scene_04_frame, [] { return below(stage.music_position, 4); });
 }
 
 void scene_05() {
   enter_floor_scene();
-  while (below(stage.music_position, 5)) floor_frame({stage.pic_no_entry, Tilt::climbing, 3, 100, Strip::sliding});
+  floor_frames(scene_05_frame, [] { return below(stage.music_position, 5); });
 }

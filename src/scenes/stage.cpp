@@ -132,6 +132,7 @@ void free_buffers() {
 
 void update_music_status() {
   viewer_checkpoint();
+  const bool fast_forwarding = fast_forward_active();
   int position = 0, row = 0, error = 0;
   {
     // A row's status and its sync commands are one unit: the status read here is that of a row
@@ -147,6 +148,8 @@ void update_music_status() {
     }
   }
   if (error != 0) player_fatal(error);
+  // The fast-forward has ended at this read: the display gets the picture its last frame owes.
+  if (fast_forwarding && !fast_forward_active()) make_unmade_frame();
   hud_set_status(position, row);
   follow_play_end(position, row);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/vga.h"
+#include "scenes/unmade_frame.h"
 
 inline constexpr int TITLE_BYTES = 320 * 81;   // pic_title: 320 columns x 81 rows
 inline constexpr int STRIP_BYTES = 30 * 200;   // pic_kerrokst: 30 columns x 200 rows
@@ -94,6 +95,9 @@ struct Stage {
   int32_t music_row{};
 
   SceneState scene_state = SCENE_START;
+
+  // The fast-forward's frame whose picture is still owed to the display (unmade_frame.h).
+  UnmadeFrame unmade_frame{};
 };
 extern Stage stage;
 

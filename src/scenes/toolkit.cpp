@@ -61,15 +61,23 @@ void copy_strip_column(uint8_t* dst) {
     std::memcpy(dst + 320 * y + STRIP_LEFT, stage.pic_tausta + 320 * y + STRIP_LEFT, STRIP_WIDTH);
 }
 
-// Strip row k lands on screen row floor_strip_row + k wherever pic_tausta's window (255) is.
-void draw_floor_strip(uint8_t* dst, int32_t limit) {
-  for (int y = std::max(scene_state.floor_strip_row, 0), k = y - scene_state.floor_strip_row; y < 200; ++y, ++k) {
+// Strip row k lands on screen row first_row + k wherever pic_tausta's window (255) is.
+void draw_floor_strip_at(uint8_t* dst, int32_t first_row) {
+  for (int y = std::max(first_row, 0), k = y - first_row; y < 200; ++y, ++k) {
     const uint8_t* window = stage.pic_tausta + 320 * y + STRIP_LEFT;
     const uint8_t* strip = stage.pic_kerrokst + STRIP_WIDTH * k;
     uint8_t* out = dst + 320 * y + STRIP_LEFT;
     for (int x = 0; x < STRIP_WIDTH; ++x) out[x] = window[x] == STRIP_CLEAR ? strip[x] : out[x];
   }
+}
+
+void advance_floor_strip(int32_t limit) {
   if (scene_state.floor_strip_row < limit) ++scene_state.floor_strip_row;
+}
+
+void draw_floor_strip(uint8_t* dst, int32_t limit) {
+  draw_floor_strip_at(dst, scene_state.floor_strip_row);
+  advance_floor_strip(limit);
 }
 
 void advance_angle(int32_t& angle, int32_t step) {

@@ -12,7 +12,10 @@ void add_frame_saturated(uint8_t* dst, const uint8_t* src);
 void average_frames(uint8_t* dst, const uint8_t* a, const uint8_t* b);
 void draw_floor_strip_full(uint8_t* dst);
 void copy_strip_column(uint8_t* dst);
+// The strip from the row floor_strip_row, which then moves one row down towards limit.
 void draw_floor_strip(uint8_t* dst, int32_t limit);
+void draw_floor_strip_at(uint8_t* dst, int32_t first_row);   // no state change
+void advance_floor_strip(int32_t limit);
 // copy_strip_column, then draw_floor_strip: the strip in pic_tausta's window over any frame.
 void redraw_floor_strip(uint8_t* dst, int32_t limit);
 void advance_angle(int32_t& angle, int32_t step);

@@ -48,24 +48,22 @@ const std::vector<std::string>& full_trace(PlayRange& t, const std::string& keys
   return trace;
 }
 
-TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
-  struct Case {
-    const char* when;
-    const char* keys;
-    const char* first_status;
-  };
-  const Case cases[] = {
-      {"p0", "", "S 0 0"},        {"p3r17", "", "S 3 17"},          {"p15r0", "", "S 15 0"},
-      {"p15", " --keys 49@2", "S 15 0"}, {"p5", " --keys 49@2", "S 15 0"},   // past by the jump
-      {"p20", "", "S 20 0"},      {"75.5s", "", nullptr},           {"1:30", "", "S 11 46"},   // 750 rows of 0.12 s
-  };
-  for (const Case& c : cases) {
+// A --start run's trace (its statuses, retraces and the CRCs of the frames it presents) is the
+// end of the whole run's.
+struct StartCase {
+  const char* when;
+  const char* keys;
+  const char* first_status;   // null: any status line
+};
+
+void expect_start_traces(PlayRange& t, const std::vector<StartCase>& cases) {
+  for (const StartCase& c : cases) {
     SCOPED_TRACE(std::string(c.when) + c.keys);
-    const std::vector<std::string>& full = full_trace(*this, c.keys);
-    const Outcome o = run("--headless --trace part.txt --start " + std::string(c.when) + c.keys);
+    const std::vector<std::string>& full = full_trace(t, c.keys);
+    const Outcome o = t.run("--headless --trace part.txt --start " + std::string(c.when) + c.keys);
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.out.find("VaRKO"), std::string::npos);
-    std::vector<std::string> part = lines("part.txt");
+    std::vector<std::string> part = t.lines("part.txt");
     ASSERT_FALSE(part.empty());
     // The first line names the start point, for the replay.
     EXPECT_EQ(part.front(), "A " + std::string(c.when) + " -");
@@ -76,6 +74,29 @@ TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
     EXPECT_TRUE(std::equal(part.begin(), part.end(), full.end() - long(part.size())))
         << "not the end of the whole run's trace";
   }
+}
+
+TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
+  expect_start_traces(*this, {
+      {"p0", "", "S 0 0"},        {"p3r17", "", "S 3 17"},          {"p15r0", "", "S 15 0"},
+      {"p15", " --keys 49@2", "S 15 0"}, {"p5", " --keys 49@2", "S 15 0"},   // past by the jump
+      {"p20", "", "S 20 0"},      {"75.5s", "", nullptr},           {"1:30", "", "S 11 46"},   // 750 rows of 0.12 s
+  });
+}
+
+// Every other scene's start, and points inside the scenes whose fast-forward leaves frames
+// unmade (2-5, 16-20): the frames after them show what the skipped ones left behind.
+TEST_F(PlayRange, StartAtEverySceneGivesTheSameTraceAsAWholeRun) {
+  expect_start_traces(*this, {
+      {"p1", "", "S 1 0"},        {"p2", "", "S 2 0"},              {"p4", "", "S 4 0"},
+      {"p5", "", "S 5 0"},        {"p6", "", "S 6 0"},              {"p7", "", "S 7 0"},
+      {"p8", "", "S 8 0"},        {"p9", "", "S 9 0"},              {"p10", "", "S 10 0"},
+      {"p11", "", "S 11 0"},      {"p12", "", "S 12 0"},            {"p13", "", "S 13 0"},
+      {"p14", "", "S 14 0"},      {"p16", "", "S 16 0"},            {"p17", "", "S 17 0"},
+      {"p18", "", "S 18 0"},      {"p19", "", "S 19 0"},            {"p2r62", "", "S 2 62"},
+      {"p4r31", "", "S 4 31"},    {"p16r5", "", "S 16 5"},          {"p19r40", "", "S 19 40"},
+      {"2:30.3", "", nullptr},
+  });
 }
 
 TEST_F(PlayRange, EndStopsCleanlyWithStatus0AtThatRow) {
