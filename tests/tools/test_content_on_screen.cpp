@@ -327,12 +327,11 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
 
 namespace {
 
-// The share of the frames showing a card in which an OCR engine reads its words. The greetings
-// are held to it. The cards of the first object's scenes are blurred in place on every frame,
-// from their first, so the engine gives up on them within a fraction of a second; and on the
-// credits at the left it reads nothing even where the letters stand clean (the contrast test
-// above holds every credit): those shares are printed, not held to.
-TEST(OnScreen, GreetingsReadByOcr) {
+// The share of the frames showing a card in which an OCR engine reads its words. The credits
+// and the greetings are held to it. The cards of the first object's scenes are blurred in
+// place on every frame, from their first, so the engine gives up on them within a fraction of
+// a second: those shares are printed, not held to.
+TEST(OnScreen, CardsReadByOcr) {
   const std::string program = std::string(RETRACE_BINARY_DIR) + "/retrace";
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
   if (std::system("command -v tesseract >/dev/null 2>&1") != 0)
@@ -357,8 +356,8 @@ TEST(OnScreen, GreetingsReadByOcr) {
   std::vector<Reading> readings = {
       {"vastela.pcx", 64, 128, {"kerrosta"}, 0.0, 16},      {"long_way.pcx", 128, 192, {"long", "way"}, 0.0, 16},
       {"2nd.pcx", 192, 256, {"2nd", "floor"}, 0.0, 16},     {"no_entry.pcx", 256, 320, {"entry"}, 0.0, 16},
-      {"kirune.pcx", 640, 704, {"kirune"}, 0.0, 8},          {"dolpha.pcx", 656, 704, {"dolpha"}, 0.0, 8},
-      {"brenta.pcx", 672, 704, {"brenta"}, 0.0, 8},          {"sakom.pcx", 688, 704, {"sakom"}, 0.0, 8},
+      {"kirune.pcx", 640, 704, {"kirune"}, 0.6, 8},          {"dolpha.pcx", 656, 704, {"dolpha"}, 0.6, 8},
+      {"brenta.pcx", 672, 704, {"brenta"}, 0.6, 8},          {"sakom.pcx", 688, 704, {"sakom"}, 0.6, 8},
       {"greets.pcx", 768, 896, {"terveiset", "naapureille", "kerrokselle"}, 0.6, 8},
   };
   for (Reading& r : readings) {   // the crop: the card's lines with a margin, from its layout

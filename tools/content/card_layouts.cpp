@@ -17,8 +17,9 @@ constexpr Face GLOWING{.bold = 1, .top_percent = 72, .rim = 0, .rim_value = 0, .
 // Laid over a moving picture: a dark rim that keeps every letter apart from what is under it.
 constexpr Face RIMMED{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0};
 // The credits, laid over a zoom that flies their own copies past them: the rim and a dark
-// plate round each line keep the copies off the letters.
-constexpr Face CREDIT{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0,
+// plate round each line keep the copies off the letters. The strokes are the font's own: any
+// thickening at this size closes the gap under the dot of an i, which then reads as an l.
+constexpr Face CREDIT{.bold = 0, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0,
                       .plate_value = 6, .plate_margin = 2};
 // Laid over the scene at half its index: the rim at 2 becomes 1, a black backing for letters
 // that can be no brighter than index 127.
