@@ -327,12 +327,13 @@ TEST(OnScreen, EveryTextCardStaysLegibleForASecond) {
 
 namespace {
 
-// The share of the frames showing a card in which an OCR engine reads its words. The greetings
-// are held to it. The cards of the first object's scenes are blurred in place on every frame,
-// from their first, so the engine gives up on them within a fraction of a second; and on the
-// credits at the left it reads nothing even where the letters stand clean (the contrast test
-// above holds every credit): those shares are printed, not held to.
-TEST(OnScreen, GreetingsReadByOcr) {
+// The share of the frames showing a card in which an OCR engine reads its words, each line of
+// the card read on its own (a crop of the line with a margin, read as one line of text), the
+// same way for every card. The credits and the greetings are held to it. The cards of the first
+// object's scenes are blurred in place on every frame, from their first, and the object turns
+// over their words: the engine loses them within some 50 frames, so those shares are printed,
+// not held to.
+TEST(OnScreen, CardsReadByOcr) {
   const std::string program = std::string(RETRACE_BINARY_DIR) + "/retrace";
   if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << "no program at " << program;
   if (std::system("command -v tesseract >/dev/null 2>&1") != 0)
@@ -344,35 +345,42 @@ TEST(OnScreen, GreetingsReadByOcr) {
   const std::vector<uint8_t> trace = read_file_bytes(dir / "trace.txt");
   const std::vector<int> rows = ocr::frame_rows(std::string(trace.begin(), trace.end()));
 
+  struct Line {
+    ocr::Crop crop;
+    double scale;
+  };
   struct Reading {
     const char* card;
     int from, to;                     // position * 64 + row, [from, to)
     std::vector<std::string> words;
     double target;                    // the share it must reach; 0: printed only
     int step;                         // every step-th frame is read
-    std::vector<std::string> files = {};
-    ocr::Crop crop = {};
-    double scale = 1.0;
+    std::vector<Line> lines = {};
+    std::vector<std::string> files = {};   // per frame read, one crop per line
   };
   std::vector<Reading> readings = {
-      {"vastela.pcx", 64, 128, {"kerrosta"}, 0.0, 16},      {"long_way.pcx", 128, 192, {"long", "way"}, 0.0, 16},
-      {"2nd.pcx", 192, 256, {"2nd", "floor"}, 0.0, 16},     {"no_entry.pcx", 256, 320, {"entry"}, 0.0, 16},
-      {"kirune.pcx", 640, 704, {"kirune"}, 0.0, 8},          {"dolpha.pcx", 656, 704, {"dolpha"}, 0.0, 8},
-      {"brenta.pcx", 672, 704, {"brenta"}, 0.0, 8},          {"sakom.pcx", 688, 704, {"sakom"}, 0.0, 8},
+      {"vastela.pcx", 64, 128, {"krs"}, 0.0, 16},           {"long_way.pcx", 128, 192, {"long", "way"}, 0.0, 16},
+      {"2nd.pcx", 192, 256, {"2nd", "floor"}, 0.0, 16},     {"no_entry.pcx", 256, 320, {"no", "entry"}, 0.0, 16},
+      {"kirune.pcx", 640, 704, {"kirune"}, 0.6, 8},          {"dolpha.pcx", 656, 704, {"dolpha"}, 0.6, 8},
+      {"brenta.pcx", 672, 704, {"brenta"}, 0.6, 8},          {"sakom.pcx", 688, 704, {"sakom"}, 0.6, 8},
       {"greets.pcx", 768, 896, {"terveiset", "naapureille", "kerrokselle"}, 0.6, 8},
   };
-  for (Reading& r : readings) {   // the crop: the card's lines with a margin, from its layout
+  for (Reading& r : readings) {   // each line's crop, from the card's layout
     const CardLayout& layout = card_layout(r.card);
-    InkBox all{320, 200, 0, 0};
-    double largest = 0.0;
+    const int grow = layout.face.bold + layout.face.rim;
     for (const TextLine& line : layout.lines) {
-      if (!line.backdrop) largest = std::max(largest, line.px);
-      const InkBox b = ink_box(line, layout.face.bold + layout.face.rim);
-      all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+      if (line.backdrop) continue;
+      const InkBox b = ink_box(line, grow);
+      int x0 = std::max(0, b.x0 - 6), y0 = std::max(0, b.y0 - 6), x1 = std::min(320, b.x1 + 6), y1 = std::min(200, b.y1 + 6);
+      for (const TextLine& other : layout.lines) {   // the margin stops half way to the lines above and below
+        const InkBox o = ink_box(other, grow);
+        if (&other == &line || other.backdrop || o.x1 <= b.x0 || b.x1 <= o.x0) continue;
+        if (o.y1 <= b.y0) y0 = std::max(y0, (o.y1 + b.y0) / 2);
+        if (o.y0 >= b.y1) y1 = std::min(y1, (b.y1 + o.y0 + 1) / 2);
+      }
+      // Scaled so that the line's small letters are some 35 pixels high.
+      r.lines.push_back({{x0, y0, x1 - x0, y1 - y0}, 64.0 / line.px});
     }
-    const int x0 = std::max(0, all.x0 - 6), y0 = std::max(0, all.y0 - 6);
-    r.crop = {x0, y0, std::min(320, all.x1 + 6) - x0, std::min(200, all.y1 + 6) - y0};
-    r.scale = 64.0 / largest;   // the largest line's small letters some 35 pixels high
   }
 
   const std::string fifo = dir / "frames";
@@ -392,40 +400,56 @@ TEST(OnScreen, GreetingsReadByOcr) {
     for (size_t k = 0; k < readings.size(); ++k) {
       Reading& r = readings[k];
       if (rows[f] < r.from || rows[f] >= r.to || seen[k]++ % r.step != 0) continue;
-      const std::string file = dir / (std::to_string(k) + "-" + std::to_string(f) + ".pgm");
-      ASSERT_TRUE(ocr::write_crop(file, record.data(), light, r.crop, r.scale));
-      r.files.push_back(file);
+      for (size_t l = 0; l < r.lines.size(); ++l) {
+        const std::string file = dir / (std::to_string(k) + "-" + std::to_string(f) + "-" + std::to_string(l) + ".pgm");
+        ASSERT_TRUE(ocr::write_crop(file, record.data(), light, r.lines[l].crop, r.lines[l].scale));
+        r.files.push_back(file);
+      }
     }
   }
   if (in) std::fclose(in);
   program_run.join();
   ASSERT_EQ(status, 0);
 
-  for (size_t k = 0; k < readings.size(); ++k) {
-    Reading& r = readings[k];
-    ASSERT_FALSE(r.files.empty()) << r.card;
+  // The cards are read three at a time: the engine uses one core.
+  std::vector<std::string> texts(readings.size());
+  std::vector<int> ends(readings.size(), -1);
+  auto read_card = [&](size_t k) {
     const std::string list = dir / (std::to_string(k) + ".txt");
-    {
-      std::string names;
-      for (const std::string& f : r.files) names += f + "\n";
-      write_file_bytes(list, std::vector<uint8_t>(names.begin(), names.end()));
-    }
-    FILE* out = popen(("OMP_THREAD_LIMIT=1 tesseract '" + list + "' - --psm 6 2>/dev/null").c_str(), "r");
-    ASSERT_NE(out, nullptr);
-    std::string text;
+    std::string names;
+    for (const std::string& f : readings[k].files) names += f + "\n";
+    write_file_bytes(list, std::vector<uint8_t>(names.begin(), names.end()));
+    FILE* out = popen(("OMP_THREAD_LIMIT=1 tesseract '" + list + "' - --psm 7 2>/dev/null").c_str(), "r");
+    if (!out) return;
     char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    ASSERT_EQ(pclose(out), 0);
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) texts[k].append(buffer, n);
+    ends[k] = pclose(out);
+  };
+  for (size_t k = 0; k < readings.size(); k += 3) {
+    std::vector<std::thread> batch;
+    for (size_t j = k; j < std::min(readings.size(), k + 3); ++j) batch.emplace_back(read_card, j);
+    for (std::thread& t : batch) t.join();
+  }
+
+  for (size_t k = 0; k < readings.size(); ++k) {
+    const Reading& r = readings[k];
+    ASSERT_FALSE(r.files.empty()) << r.card;
+    ASSERT_EQ(ends[k], 0) << r.card;
     std::vector<std::string> pages(1);   // the engine ends every page with a form feed
-    for (char c : text) {
+    for (char c : texts[k]) {
       if (c == '\f') pages.emplace_back();
       else pages.back().push_back(c);
     }
     ASSERT_GE(pages.size(), r.files.size()) << r.card;
+    const size_t frames_read = r.files.size() / r.lines.size();
     int read = 0;
-    for (size_t p = 0; p < r.files.size(); ++p) read += ocr::reads(pages[p], r.words);
-    const double share = double(read) / double(r.files.size());
-    std::printf("%-13s read by OCR in %3.0f %% of %zu frames\n", r.card, 100.0 * share, r.files.size());
+    for (size_t f = 0; f < frames_read; ++f) {
+      std::string text;   // the frame's lines, each on a line of its own
+      for (size_t l = 0; l < r.lines.size(); ++l) text += pages[f * r.lines.size() + l] + "\n";
+      read += ocr::reads(text, r.words);
+    }
+    const double share = double(read) / double(frames_read);
+    std::printf("%-13s read by OCR in %3.0f %% of %zu frames\n", r.card, 100.0 * share, frames_read);
     if (r.target > 0.0) {
       EXPECT_GE(share, r.target) << r.card;
     }

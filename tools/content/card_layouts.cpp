@@ -7,22 +7,25 @@
 namespace {
 
 constexpr double CENTRE = 145;   // the middle of the screen left of the strip's panel
-constexpr double TRACK = 4.0;    // dissolving letters stand apart, so that the blur joins them later
+constexpr double TRACK = 16.0;   // dissolving letters stand well apart, so that the blur joins them late
 
-// Added over the scene and blurred every frame (the first object's scenes): heavy strokes and
-// a halo, no rim, since a dark index added changes nothing.
-constexpr Face DISSOLVING{.bold = 3, .top_percent = 100, .rim = 0, .rim_value = 0, .halo_value = 60, .halo_radius = 4};
+// Added over the scene and blurred every frame (the first object's scenes), which rounds the
+// index down too and so wears the letters away from their edges: very heavy strokes at full
+// value, no rim (a dark index added changes nothing) and no halo (spread by the blur, it would
+// fill the counters).
+constexpr Face DISSOLVING{.bold = 3, .top_percent = 100, .rim = 0, .rim_value = 0, .halo_value = 0, .halo_radius = 0};
 // Added over a trail: a fill that lightens towards the tops and a soft glow.
 constexpr Face GLOWING{.bold = 1, .top_percent = 72, .rim = 0, .rim_value = 0, .halo_value = 64, .halo_radius = 3};
 // Laid over a moving picture: a dark rim that keeps every letter apart from what is under it.
 constexpr Face RIMMED{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0};
 // The credits, laid over a zoom that flies their own copies past them: the rim and a dark
-// plate round each line keep the copies off the letters.
-constexpr Face CREDIT{.bold = 1, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0,
+// plate round each line keep the copies off the letters. The strokes are the font's own: any
+// thickening at this size closes the gap under the dot of an i, which then reads as an l.
+constexpr Face CREDIT{.bold = 0, .top_percent = 78, .rim = 2, .rim_value = 6, .halo_value = 0, .halo_radius = 0,
                       .plate_value = 6, .plate_margin = 2};
 // Laid over the scene at half its index: the rim at 2 becomes 1, a black backing for letters
-// that can be no brighter than index 127.
-constexpr Face HALVED{.bold = 1, .top_percent = 94, .rim = 3, .rim_value = 2, .halo_value = 0, .halo_radius = 0};
+// that can be no brighter than index 127. The font's own strokes, as for the credits.
+constexpr Face HALVED{.bold = 0, .top_percent = 94, .rim = 3, .rim_value = 2, .halo_value = 0, .halo_radius = 0};
 
 TextLine fitted(const std::string& text, double px, double width, double x, double baseline, Align align,
                 double tracking = 0.0, int value = 255) {
@@ -31,22 +34,19 @@ TextLine fitted(const std::string& text, double px, double width, double x, doub
 
 std::vector<CardLayout> make() {
   std::vector<CardLayout> cards;
-  // One short line where the blur is hardest: it is added and blurred from the scene's first
-  // frame, above the rising object and the title's band of windows.
-  cards.push_back({"vastela.pcx", DISSOLVING, true, {fitted("7 kerrosta", 66.0, 262.0, CENTRE, 62.0, Align::centre, TRACK)}});
+  // One or two words a card, as large as the width allows: a stroke or a counter narrower than
+  // some 15 pixels is gone within a second. The first two keep above the rising object.
+  cards.push_back({"vastela.pcx", DISSOLVING, true, {fitted("7 krs", 120.0, 274.0, CENTRE, 80.0, Align::centre, TRACK)}});
   cards.push_back({"long_way.pcx", DISSOLVING, true,
-                   {fitted("a long way", 60.0, 262.0, CENTRE, 58.0, Align::centre, TRACK),
-                    {"up", 54.0, 280.0, 118.0, Align::right, TRACK}}});
-  // The object comes to rest in the middle: the words go to its left and below it.
+                   {fitted("long", 96.0, 274.0, CENTRE, 72.0, Align::centre, TRACK),
+                    fitted("way up", 70.0, 200.0, 280.0, 178.0, Align::right, TRACK)}});
   cards.push_back({"2nd.pcx", DISSOLVING, true,
-                   {{"2nd", 64.0, 10.0, 104.0, Align::left, TRACK},
-                    {"floor", 44.0, 10.0, 150.0, Align::left, TRACK},
-                    fitted("toinen kerros", 30.0, 200.0, 280.0, 190.0, Align::right, TRACK)}});
+                   {fitted("2nd", 140.0, 274.0, 10.0, 100.0, Align::left, TRACK),
+                    fitted("floor", 70.0, 272.0, 280.0, 186.0, Align::right, TRACK)}});
   // The sign takes the top left; the words go beside and under it.
   cards.push_back({"no_entry.pcx", DISSOLVING, true,
-                   {{"NO", 54.0, 10.0, 140.0, Align::left, TRACK},
-                    fitted("ENTRY", 46.0, 266.0, 10.0, 188.0, Align::left, TRACK),
-                    fitted("pääsy kielletty", 26.0, 178.0, 280.0, 34.0, Align::right, TRACK)}});
+                   {fitted("NO", 140.0, 182.0, 282.0, 100.0, Align::right, TRACK),
+                    fitted("ENTRY", 90.0, 272.0, 10.0, 188.0, Align::left, TRACK)}});
   cards.push_back({"minne.pcx", GLOWING, true,
                    {{"minne?", 70.0, CENTRE, 118.0, Align::centre, 0.0, 235},
                     {"where to?", 22.0, CENTRE, 152.0, Align::centre, 0.0, 200}}});
