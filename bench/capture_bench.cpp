@@ -60,6 +60,10 @@ double run_command(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
 }
 
+const char* pixel_format(EncodeInput input) {
+  return input == EncodeInput::indices ? "pal8" : input == EncodeInput::bgr0 ? "bgr0" : "rgb24";
+}
+
 EncodeJob job_for(const Output& o) {
   CaptureOptions options;
   options.video_path = (work / o.file).string();
@@ -67,7 +71,7 @@ EncodeJob job_for(const Output& o) {
   EncodeJob job;
   job.format = video_format_of(options.video_path);
   job.layout = capture_layout(options);
-  job.video_input = (work / "frames.pal8").string();
+  job.video_input = (work / ("frames." + std::string(pixel_format(encode_input(job))))).string();
   job.audio_input = (work / "music.s16").string();
   return job;
 }
@@ -119,9 +123,11 @@ int main(int argc, char** argv) {
   // The frames and music exactly as the program sends them, from a lossless recording.
   const bench_run::Child first = bench_run::run_child({"--headless", "--video", (work / "first.avi").string()});
   const std::string avi = (work / "first.avi").string();
-  if (plain.status != 0 || first.status != 0 ||
-      run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "pal8",
-                   (work / "frames.pal8").string()}) < 0 ||
+  bool made = plain.status == 0 && first.status == 0;
+  for (const char* pixels : {"pal8", "rgb24", "bgr0"})
+    made = made && run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", pixels,
+                                (work / ("frames." + std::string(pixels))).string()}) >= 0;
+  if (!made ||
       run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:a", "-f", "s16le", (work / "music.s16").string()}) < 0) {
     std::fprintf(stderr, "bench_capture: the first recording failed\n");
     return 1;

@@ -70,6 +70,18 @@ void pack_indices(const uint8_t* scr, const uint8_t* table) {
   }
 }
 
+// The screen through its colour table as B, G, R, 0 pixels (what FFV1 codes from).
+void pack_bgr0(const uint8_t* scr, const uint8_t* table) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t bgr0[4] = {dac_to_8bit(table[3 * i + 2]), dac_to_8bit(table[3 * i + 1]), dac_to_8bit(table[3 * i]), 0};
+    std::memcpy(&colours[i], bgr0, 4);
+  }
+  packet.resize(size_t(FRAME_BYTES) * 4);
+  uint8_t* p = packet.data();
+  for (int i = 0; i < FRAME_BYTES; ++i, p += 4) std::memcpy(p, &colours[scr[i]], 4);
+}
+
 // The picture padded with black to the frame (the PNG frames; ffmpeg pads its own).
 const std::vector<uint8_t>& padded(const std::vector<uint8_t>& picture) {
   if (layout.frame_height == layout.picture_height && layout.frame_width == layout.picture_width) return picture;
@@ -84,14 +96,23 @@ const std::vector<uint8_t>& padded(const std::vector<uint8_t>& picture) {
 void capture_frame() {
   uint8_t scr[FRAME_BYTES], table[PALETTE_BYTES];
   snapshot_display(scr, table);
-  const bool indices = job.format == VideoFormat::avi || layout.send_indices;
-  if ((encoding && !indices) || !opts.png_dir.empty())
-    render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
+  if (!opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
   if (encoding) {
-    if (indices) pack_indices(scr, table);
-    const std::vector<uint8_t>& out = indices ? packet : rgb;
-    if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out.size();
-    send(FRAME_PIPE, out.data(), out.size(), frame_keep);
+    const std::vector<uint8_t>* out = &packet;
+    switch (encode_input(job)) {
+      case EncodeInput::indices: pack_indices(scr, table); break;
+      case EncodeInput::bgr0: pack_bgr0(scr, table); break;
+      case EncodeInput::rgb24:
+        if (layout.encoder_enlarges) {
+          render_rgb(scr, table, SCREEN_WIDTH, SCREEN_HEIGHT, packet);
+        } else {
+          if (opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
+          out = &rgb;
+        }
+        break;
+    }
+    if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out->size();
+    send(FRAME_PIPE, out->data(), out->size(), frame_keep);
   }
   if (!opts.png_dir.empty()) {
     char name[32];

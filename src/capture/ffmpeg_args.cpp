@@ -13,13 +13,9 @@ std::string video_filters(const EncodeJob& job) {
   std::string chain;
   auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
   if (job.format == VideoFormat::avi) return "setsar=5/6";   // always the 320x200 indices
-  if (l.send_indices) {
-    // Palette to RGB first: nearest-neighbour scaling of RGB repeats pixels exactly. FFV1 takes
-    // the 32-bit form the conversion gives directly.
-    add(job.format == VideoFormat::mkv ? "format=bgr0" : "format=rgb24");
-    if (l.picture_width != SCREEN_WIDTH)
-      add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
-  }
+  // Nearest-neighbour scaling of RGB repeats pixels exactly.
+  if (l.encoder_enlarges && l.picture_width != SCREEN_WIDTH)
+    add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
   if (l.frame_height != l.picture_height || l.frame_width != l.picture_width)
     add("pad=" + std::to_string(l.frame_width) + ":" + std::to_string(l.frame_height) + ":" +
         std::to_string(l.pad_left) + ":" + std::to_string(l.pad_top) + ":black");
@@ -33,19 +29,31 @@ std::string video_filters(const EncodeJob& job) {
 
 }  // namespace
 
+EncodeInput encode_input(const EncodeJob& job) {
+  if (job.format == VideoFormat::avi) return EncodeInput::indices;
+  return job.format == VideoFormat::mkv && job.layout.encoder_enlarges ? EncodeInput::bgr0 : EncodeInput::rgb24;
+}
+
 size_t encode_frame_bytes(const EncodeJob& job) {
-  if (job.format == VideoFormat::avi || job.layout.send_indices) return FRAME_BYTES + 256 * 4;
+  switch (encode_input(job)) {
+    case EncodeInput::indices: return FRAME_BYTES + 256 * 4;
+    case EncodeInput::bgr0: return FRAME_BYTES * 4;
+    case EncodeInput::rgb24: break;
+  }
+  if (job.layout.encoder_enlarges) return FRAME_BYTES * 3;
   return size_t(job.layout.picture_width) * job.layout.picture_height * 3;
 }
 
 std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const EncodeJob& job,
                                              const std::string& out_path) {
-  const bool indices = job.format == VideoFormat::avi || job.layout.send_indices;
+  const EncodeInput input = encode_input(job);
+  const bool screen = input != EncodeInput::rgb24 || job.layout.encoder_enlarges;
   const std::string size =
-      indices ? size_text(SCREEN_WIDTH, SCREEN_HEIGHT) : size_text(job.layout.picture_width, job.layout.picture_height);
+      screen ? size_text(SCREEN_WIDTH, SCREEN_HEIGHT) : size_text(job.layout.picture_width, job.layout.picture_height);
+  const char* pixels = input == EncodeInput::indices ? "pal8" : input == EncodeInput::bgr0 ? "bgr0" : "rgb24";
   const std::string rate = std::to_string(job.rate.num) + "/" + std::to_string(job.rate.den);
   std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
-  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", indices ? "pal8" : "rgb24", "-s", size, "-framerate", rate,
+  args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", pixels, "-s", size, "-framerate", rate,
                            "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-i", job.video_input});
   // Both inputs are described in full: ffmpeg opens them one after the other, and probing seconds
   // of one while the other's pipe is full would wait for ever.
