@@ -38,6 +38,10 @@ struct CaptureLayout {
 VideoFormat video_format_of(const std::string& video_path);
 CaptureLayout capture_layout(const CaptureOptions& options);
 
+// The threads the frame work may have while this capture runs without taking ffmpeg's cores:
+// the usable cores less the encoder's threads, from 1 up to most.
+int capture_frame_threads(const CaptureOptions& options, int most);
+
 // Checks the options and the ffmpeg program, starts the sinks and hooks them to the virtual
 // clock and to the program's end. false with a message in error when the capture cannot start.
 bool capture_start(const CaptureOptions& options, std::string& error);

@@ -4,6 +4,14 @@
 
 namespace {
 
+const char* const AAC_BITRATE = "192k";
+
+// The same bytes on every run: no encoder version or time in the file.
+void add_bitexact_output(std::vector<std::string>& args, const char* format, const std::string& out_path) {
+  args.insert(args.end(),
+              {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1", "-f", format, out_path});
+}
+
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The enlargement, the padding, the aspect flag and the colour conversion, applied by the
@@ -32,6 +40,14 @@ std::string video_filters(const EncodeJob& job) {
 EncodeInput encode_input(const EncodeJob& job) {
   if (job.format == VideoFormat::avi) return EncodeInput::indices;
   return job.format == VideoFormat::mkv && job.layout.encoder_enlarges ? EncodeInput::bgr0 : EncodeInput::rgb24;
+}
+
+int encoder_threads(VideoFormat format) {
+  switch (format) {
+    case VideoFormat::mkv: return FFV1_THREADS + 1;
+    case VideoFormat::mp4: return X264_THREADS + 2;
+    default: return 1;
+  }
 }
 
 size_t encode_frame_bytes(const EncodeJob& job) {
@@ -74,21 +90,36 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
       break;
     case VideoFormat::mp4:
       args.insert(args.end(), {"-c:v", "libx264", "-preset", job.preset, "-crf", std::to_string(job.crf), "-pix_fmt",
-                               "yuv420p", "-threads", "12", "-colorspace", "bt709", "-color_primaries", "bt709",
+                               "yuv420p", "-threads", std::to_string(X264_THREADS), "-colorspace", "bt709", "-color_primaries", "bt709",
                                "-color_trc", "bt709", "-color_range", "tv"});
-      if (audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-      args.insert(args.end(), {"-movflags", "+faststart"});
+      if (audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", AAC_BITRATE});
+      if (!job.joined_later) args.insert(args.end(), {"-movflags", "+faststart"});
       format = "mp4";
       break;
     default:
-      // A fixed slice and thread count: faster than one thread, and the same file on every run.
-      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", "8",
+      // A fixed slice count: the same file for any thread count.
+      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", std::to_string(FFV1_THREADS),
                                "-pix_fmt", "bgr0"});
       if (audio) args.insert(args.end(), {"-c:a", "flac"});
       break;
   }
-  // The same bytes on every run: no encoder version or time in the file.
-  args.insert(args.end(),
-              {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1", "-f", format, out_path});
+  add_bitexact_output(args, format, out_path);
+  return args;
+}
+
+std::vector<std::string> ffmpeg_music_args(const std::string& ffmpeg, const EncodeJob& job,
+                                           const std::string& out_path) {
+  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-ar",
+                                std::to_string(job.audio_rate), "-ac", "2", "-i", "pipe:0", "-c:a", "aac", "-b:a",
+                                AAC_BITRATE};
+  add_bitexact_output(args, "mp4", out_path);
+  return args;
+}
+
+std::vector<std::string> ffmpeg_join_args(const std::string& ffmpeg, const std::string& pictures,
+                                          const std::string& music, const std::string& out_path) {
+  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", pictures,
+                                "-i", music, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart"};
+  add_bitexact_output(args, "mp4", out_path);
   return args;
 }

@@ -137,6 +137,37 @@ TEST(CaptureLayout, HeightTakesTheLargestWholeMultipleThatFitsAndPadMakesASquare
   EXPECT_EQ(video_format_of("/x/y.avi"), VideoFormat::avi);
   EXPECT_EQ(video_format_of("/x/y.webm"), VideoFormat::none);
 }
+// A .mp4's pictures and music are coded by two ffmpeg processes, then joined as they are: the
+// pictures' file keeps its index at the end (the join moves it to the front), the music's is
+// AAC from standard input at the job's rate, and every file is the same bytes on every run.
+TEST(FfmpegArgs, Mp4MusicIsCodedApartAndJoinedWithoutCodingAgain) {
+  EncodeJob pictures = job_for("/a.mp4");
+  pictures.audio_input = "";
+  pictures.joined_later = true;
+  const Args video = ffmpeg_capture_args("ffmpeg", pictures, "/p.part");
+  EXPECT_FALSE(has(video, "-movflags"));
+  EXPECT_FALSE(has(video, "-c:a"));
+  EncodeJob job = job_for("/a.mp4");
+  job.audio_rate = 48000;
+  const Args music = ffmpeg_music_args("ffmpeg", job, "/m.part");
+  const Args join = ffmpeg_join_args("ffmpeg", "/p.part", "/m.part", "/out.part");
+  EXPECT_EQ(after(music, "-f"), "s16le");
+  EXPECT_EQ(after(music, "-ar"), "48000");
+  EXPECT_EQ(after(music, "-i"), "pipe:0");
+  EXPECT_EQ(after(music, "-c:a"), "aac");
+  EXPECT_EQ(after(music, "-b:a"), after(ffmpeg_capture_args("ffmpeg", job, "/o"), "-b:a"));
+  EXPECT_EQ(after(join, "-i"), "/p.part");
+  EXPECT_TRUE(has(join, "/m.part"));
+  EXPECT_EQ(after(join, "-c"), "copy");
+  EXPECT_EQ(after(join, "-movflags"), "+faststart");
+  for (const Args* args : {&music, &join}) {
+    EXPECT_EQ(after(*args, "-flags"), "+bitexact");
+    EXPECT_EQ(after(*args, "-fflags"), "+bitexact");
+    EXPECT_EQ((*args)[args->size() - 2], "mp4");
+  }
+  EXPECT_EQ(music.back(), "/m.part");
+  EXPECT_EQ(join.back(), "/out.part");
+}
 
 // The .mp4's colours: converted to YUV with BT.709 and tagged so, so that a player (which takes
 // the tags, or BT.709 for HD sizes) and ffmpeg told the same matrix give back the RGB that went
