@@ -1,7 +1,8 @@
 // The video capture of the whole demonstration, per output: the wall time of the built program
 // recording it, split into the demonstration alone (no capture) and what the capture adds,
 // against the bound: the ffmpeg program alone encoding the same frames and music from files
-// with the same settings. Needs ffmpeg; the frames come from a first .avi recording, which
+// with the same settings (for a .mp4 the one process that codes pictures and music), best of
+// three each. Needs ffmpeg; the frames come from a first .avi recording, which
 // decodes to exactly the frames the program sends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +39,7 @@ const Output outputs[] = {
     {"mp4_default", "v.mp4", {}, 3},
 };
 
+constexpr int RUNS = 3;
 fs::path work;
 double demo_s = 0, alone_s = 0;
 std::string ffmpeg;
@@ -79,18 +82,23 @@ EncodeJob job_for(const Output& o) {
 void BM_capture(benchmark::State& state, const Output* o) {
   double wall = 0, bound = 0;
   for (auto _ : state) {
-    std::vector<std::string> args{"--headless", "--video", (work / o->file).string()};
-    args.insert(args.end(), o->options.begin(), o->options.end());
-    const bench_run::Child c = bench_run::run_child(args);
-    if (c.status != 0) {
-      state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
-      return;
-    }
-    wall = c.wall_s;
-    bound = run_command(ffmpeg_capture_args(ffmpeg, job_for(*o), (work / ("bound-" + std::string(o->file))).string()));
-    if (bound < 0) {
-      state.SkipWithError("ffmpeg alone failed");
-      return;
+    // Best of RUNS each, the program and ffmpeg alone in turn, so that both see the same load.
+    for (int run = 0; run < RUNS; ++run) {
+      std::vector<std::string> args{"--headless", "--video", (work / o->file).string()};
+      args.insert(args.end(), o->options.begin(), o->options.end());
+      const bench_run::Child c = bench_run::run_child(args);
+      if (c.status != 0) {
+        state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+        return;
+      }
+      const double alone =
+          run_command(ffmpeg_capture_args(ffmpeg, job_for(*o), (work / ("bound-" + std::string(o->file))).string()));
+      if (alone < 0) {
+        state.SkipWithError("ffmpeg alone failed");
+        return;
+      }
+      wall = run == 0 ? c.wall_s : std::min(wall, c.wall_s);
+      bound = run == 0 ? alone : std::min(bound, alone);
     }
     state.SetIterationTime(wall);
   }

@@ -111,12 +111,8 @@ void capture_frame() {
       case EncodeInput::indices: pack_indices(scr, table); break;
       case EncodeInput::bgr0: pack_bgr0(scr, table); break;
       case EncodeInput::rgb24:
-        if (layout.encoder_enlarges) {
-          render_rgb(scr, table, SCREEN_WIDTH, SCREEN_HEIGHT, packet);
-        } else {
-          if (opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
-          out = &rgb;
-        }
+        if (opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
+        out = &rgb;
         break;
     }
     if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out->size();

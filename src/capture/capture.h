@@ -32,7 +32,7 @@ struct CaptureLayout {
   int pad_top = 0;            // black lines above the picture (as many or one more below)
   int pad_left = 0;           // black columns left of the picture (as many or one more right)
   bool flag_aspect = true;    // sample aspect 5:6, so that players show the picture 4:3
-  bool encoder_enlarges = true;   // the encoder gets the 320x200 screen and enlarges it itself
+  bool encoder_enlarges = true;   // whole multiples: an encoder may get the 320x200 screen and enlarge it itself
 };
 
 VideoFormat video_format_of(const std::string& video_path);

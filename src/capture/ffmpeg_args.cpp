@@ -22,7 +22,7 @@ std::string video_filters(const EncodeJob& job) {
   auto add = [&chain](const std::string& f) { chain += (chain.empty() ? "" : ",") + f; };
   if (job.format == VideoFormat::avi) return "setsar=5/6";   // always the 320x200 indices
   // Nearest-neighbour scaling of RGB repeats pixels exactly.
-  if (l.encoder_enlarges && l.picture_width != SCREEN_WIDTH)
+  if (encode_input(job) == EncodeInput::bgr0 && l.picture_width != SCREEN_WIDTH)
     add("scale=" + std::to_string(l.picture_width) + ":" + std::to_string(l.picture_height) + ":flags=neighbor");
   if (l.frame_height != l.picture_height || l.frame_width != l.picture_width)
     add("pad=" + std::to_string(l.frame_width) + ":" + std::to_string(l.frame_height) + ":" +
@@ -56,14 +56,13 @@ size_t encode_frame_bytes(const EncodeJob& job) {
     case EncodeInput::bgr0: return FRAME_BYTES * 4;
     case EncodeInput::rgb24: break;
   }
-  if (job.layout.encoder_enlarges) return FRAME_BYTES * 3;
   return size_t(job.layout.picture_width) * job.layout.picture_height * 3;
 }
 
 std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const EncodeJob& job,
                                              const std::string& out_path) {
   const EncodeInput input = encode_input(job);
-  const bool screen = input != EncodeInput::rgb24 || job.layout.encoder_enlarges;
+  const bool screen = input != EncodeInput::rgb24;
   const std::string size =
       screen ? size_text(SCREEN_WIDTH, SCREEN_HEIGHT) : size_text(job.layout.picture_width, job.layout.picture_height);
   const char* pixels = input == EncodeInput::indices ? "pal8" : input == EncodeInput::bgr0 ? "bgr0" : "rgb24";

@@ -31,9 +31,9 @@ struct EncodeJob {
 
 // What the program sends on the video input. A .avi gets the 320x200 palette indices, each
 // followed by its colour table (256 entries of B, G, R, 255). The others get RGB, so that
-// ffmpeg converts no palette: when the encoder enlarges, the 320x200 screen in the form its
-// codec takes next (B, G, R, 0 for FFV1, R, G, B for the conversion to YUV), else the
-// layout's picture in R, G, B.
+// ffmpeg's main thread converts no palette: a .mkv of whole multiples the 320x200 screen as
+// B, G, R, 0 (the form FFV1 codes, which ffmpeg enlarges), else the layout's picture as
+// R, G, B (for a .mp4 the program enlarges it: only the conversion to YUV is left to ffmpeg).
 enum class EncodeInput { indices, rgb24, bgr0 };
 EncodeInput encode_input(const EncodeJob& job);
 // The threads ffmpeg keeps busy for a recording in this format: the video codec's, the main

@@ -35,17 +35,18 @@ EncodeJob job_for(const std::string& path, CaptureOptions o = {}) {
 
 TEST(FfmpegArgs, EachContainerGetsItsCodecsAndBitExactOutput) {
   struct Case {
-    std::string path, video_codec, audio_codec, format, input_format;
+    std::string path, video_codec, audio_codec, format, input_format, input_size;
   };
   // The input: palette indices for ZMBV, else the RGB form the encoder takes next.
-  for (const Case& c : {Case{"/a.mp4", "libx264", "aac", "mp4", "rgb24"}, Case{"/a.mkv", "ffv1", "flac", "matroska", "bgr0"},
-                        Case{"/a.avi", "zmbv", "pcm_s16le", "avi", "pal8"}}) {
+  for (const Case& c : {Case{"/a.mp4", "libx264", "aac", "mp4", "rgb24", "960x600"},
+                        Case{"/a.mkv", "ffv1", "flac", "matroska", "bgr0", "320x200"},
+                        Case{"/a.avi", "zmbv", "pcm_s16le", "avi", "pal8", "320x200"}}) {
     SCOPED_TRACE(c.path);
     const Args args = ffmpeg_capture_args("/bin/ffmpeg", job_for(c.path), "/out.part");
     EXPECT_EQ(args.front(), "/bin/ffmpeg");
     EXPECT_EQ(after(args, "-framerate"), "25175000/359200");
     EXPECT_EQ(after(args, "-pix_fmt"), c.input_format);
-    EXPECT_EQ(after(args, "-s"), "320x200");
+    EXPECT_EQ(after(args, "-s"), c.input_size);
     EXPECT_EQ(after(args, "-i"), "pipe:0");
     EXPECT_TRUE(has(args, "pipe:3"));
     EXPECT_EQ(after(args, "-c:v"), c.video_codec);
@@ -73,7 +74,7 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
            Case{"/a.mkv", scale1, "setsar=5/6", "320x200", "bgr0"},
            Case{"/a.mkv", tall, "pad=1920:1080:240:0:black,setsar=1", "1440x1080", "rgb24"},
            Case{"/a.mp4", aspect, "setsar=1," + TO_709, "960x720", "rgb24"},
-           Case{"/a.mp4", {}, "scale=960:600:flags=neighbor,setsar=5/6," + TO_709, "320x200", "rgb24"},
+           Case{"/a.mp4", {}, "setsar=5/6," + TO_709, "960x600", "rgb24"},   // only the YUV left to ffmpeg
            Case{"/a.avi", tall, "setsar=5/6", "320x200", "pal8"},   // always the indices as they are
            Case{"/a.avi", aspect, "setsar=5/6", "320x200", "pal8"},
        }) {
@@ -83,8 +84,8 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
     EXPECT_EQ(after(args, "-vf"), c.filters);
     EXPECT_EQ(after(args, "-s"), c.input_size);
     EXPECT_EQ(after(args, "-pix_fmt"), c.input_format);
-    const size_t pixels = c.input_size == "320x200" ? 64000u : size_t(job.layout.picture_width) * job.layout.picture_height;
-    EXPECT_EQ(encode_frame_bytes(job), c.input_format == "pal8" ? 65024u : pixels * (c.input_format == "bgr0" ? 4 : 3));
+    const size_t rgb = size_t(job.layout.picture_width) * job.layout.picture_height * 3;
+    EXPECT_EQ(encode_frame_bytes(job), c.input_format == "pal8" ? 65024u : c.input_format == "bgr0" ? 256000u : rgb);
   }
 }
 
