@@ -79,6 +79,22 @@ EncodeJob job_for(const Output& o) {
   return job;
 }
 
+// ffmpeg alone with the capture's settings, from the files. Enlarged RGB pictures (a .mp4's)
+// would take tens of gigabytes: ffmpeg gets the 320x200 screen and enlarges it first (the same
+// pixels).
+std::vector<std::string> bound_args(const Output& o) {
+  const EncodeJob job = job_for(o);
+  std::vector<std::string> args = ffmpeg_capture_args(ffmpeg, job, (work / ("bound-" + std::string(o.file))).string());
+  if (encode_input(job) != EncodeInput::rgb24 || job.layout.picture_width == 320) return args;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-s") args[i + 1] = "320x200";
+    if (args[i] == "-vf")
+      args[i + 1] = "scale=" + std::to_string(job.layout.picture_width) + ":" +
+                    std::to_string(job.layout.picture_height) + ":flags=neighbor," + args[i + 1];
+  }
+  return args;
+}
+
 void BM_capture(benchmark::State& state, const Output* o) {
   double wall = 0, bound = 0;
   for (auto _ : state) {
@@ -91,8 +107,7 @@ void BM_capture(benchmark::State& state, const Output* o) {
         state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
         return;
       }
-      const double alone =
-          run_command(ffmpeg_capture_args(ffmpeg, job_for(*o), (work / ("bound-" + std::string(o->file))).string()));
+      const double alone = run_command(bound_args(*o));
       if (alone < 0) {
         state.SkipWithError("ffmpeg alone failed");
         return;
