@@ -31,7 +31,8 @@ std::string video_filters(const EncodeJob& job) {
   // H.264 carries 4:2:0 YUV: converted with the BT.709 matrix in limited range and tagged so
   // (see the encoder's options), so that players turn it back into the same colours. Untagged,
   // ffmpeg would convert with BT.601 and players assume BT.709 for HD sizes.
-  if (job.format == VideoFormat::mp4) add("scale=out_color_matrix=bt709:out_range=tv,format=yuv420p");
+  if (job.format == VideoFormat::mp4)
+    add("scale=out_color_matrix=bt709:out_range=tv:threads=" + std::to_string(YUV_THREADS) + ",format=yuv420p");
   return chain;
 }
 
@@ -45,7 +46,7 @@ EncodeInput encode_input(const EncodeJob& job) {
 int encoder_threads(VideoFormat format) {
   switch (format) {
     case VideoFormat::mkv: return FFV1_THREADS + 1;
-    case VideoFormat::mp4: return X264_THREADS + 2;
+    case VideoFormat::mp4: return X264_THREADS + YUV_THREADS + 2;
     default: return 1;
   }
 }

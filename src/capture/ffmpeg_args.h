@@ -15,6 +15,9 @@ inline constexpr int ZMBV_KEYFRAME_INTERVAL = 300;   // frames, about 4 s
 // machine and run, and enough to be faster than one.
 inline constexpr int FFV1_THREADS = 8;
 inline constexpr int X264_THREADS = 12;
+// Threads of the conversion to YUV of a .mp4, which else holds up ffmpeg's main thread; the
+// same pixels for any count.
+inline constexpr int YUV_THREADS = 4;
 
 struct EncodeJob {
   VideoFormat format = VideoFormat::mkv;
@@ -38,7 +41,7 @@ enum class EncodeInput { indices, rgb24, bgr0 };
 EncodeInput encode_input(const EncodeJob& job);
 // The threads ffmpeg keeps busy for a recording in this format: the video codec's, the main
 // thread, which reads and filters (and codes the music of a .mkv or .avi), and for a .mp4
-// the music's encoder of its own.
+// those of the conversion to YUV and the music's encoder of its own.
 int encoder_threads(VideoFormat format);
 // Bytes of one frame on the video input.
 size_t encode_frame_bytes(const EncodeJob& job);

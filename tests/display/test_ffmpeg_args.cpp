@@ -21,7 +21,7 @@ std::string after(const Args& args, const std::string& name) {
 }
 
 // RGB to the YUV of H.264 with the matrix the file is tagged with.
-const std::string TO_709 = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+const std::string TO_709 = "scale=out_color_matrix=bt709:out_range=tv:threads=4,format=yuv420p";
 
 bool has(const Args& args, const std::string& value) { return std::find(args.begin(), args.end(), value) != args.end(); }
 
