@@ -82,7 +82,8 @@ void pack_indices(const uint8_t* scr, const uint8_t* table) {
 void pack_bgr0(const uint8_t* scr, const uint8_t* table) {
   uint32_t colours[256];
   for (int i = 0; i < 256; ++i) {
-    const uint8_t bgr0[4] = {dac_to_8bit(table[3 * i + 2]), dac_to_8bit(table[3 * i + 1]), dac_to_8bit(table[3 * i]), 0};
+    const uint8_t bgr0[4] = {dac_to_8bit(table[3 * i + 2]), dac_to_8bit(table[3 * i + 1]),
+                             dac_to_8bit(table[3 * i]), 0};
     std::memcpy(&colours[i], bgr0, 4);
   }
   packet.resize(size_t(FRAME_BYTES) * 4);

@@ -90,16 +90,16 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
       break;
     case VideoFormat::mp4:
       args.insert(args.end(), {"-c:v", "libx264", "-preset", job.preset, "-crf", std::to_string(job.crf), "-pix_fmt",
-                               "yuv420p", "-threads", std::to_string(X264_THREADS), "-colorspace", "bt709", "-color_primaries", "bt709",
-                               "-color_trc", "bt709", "-color_range", "tv"});
+                               "yuv420p", "-threads", std::to_string(X264_THREADS), "-colorspace", "bt709",
+                               "-color_primaries", "bt709", "-color_trc", "bt709", "-color_range", "tv"});
       if (audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", AAC_BITRATE});
       if (!job.joined_later) args.insert(args.end(), {"-movflags", "+faststart"});
       format = "mp4";
       break;
     default:
       // A fixed slice count: the same file for any thread count.
-      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads", std::to_string(FFV1_THREADS),
-                               "-pix_fmt", "bgr0"});
+      args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-threads",
+                               std::to_string(FFV1_THREADS), "-pix_fmt", "bgr0"});
       if (audio) args.insert(args.end(), {"-c:a", "flac"});
       break;
   }
