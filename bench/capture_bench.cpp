@@ -1,7 +1,8 @@
 // The video capture of the whole demonstration, per output: the wall time of the built program
 // recording it, split into the demonstration alone (no capture) and what the capture adds,
 // against the bound: the ffmpeg program alone encoding the same frames and music from files
-// with the same settings. Needs ffmpeg; the frames come from a first .avi recording, which
+// with the same settings (for a .mp4 the one process that codes pictures and music), best of
+// three each. Needs ffmpeg; the frames come from a first .avi recording, which
 // decodes to exactly the frames the program sends.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -37,6 +39,7 @@ const Output outputs[] = {
     {"mp4_default", "v.mp4", {}, 3},
 };
 
+constexpr int RUNS = 3;
 fs::path work;
 double demo_s = 0, alone_s = 0;
 std::string ffmpeg;
@@ -60,6 +63,10 @@ double run_command(const std::vector<std::string>& args) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? wall : -1;
 }
 
+const char* pixel_format(EncodeInput input) {
+  return input == EncodeInput::indices ? "pal8" : input == EncodeInput::bgr0 ? "bgr0" : "rgb24";
+}
+
 EncodeJob job_for(const Output& o) {
   CaptureOptions options;
   options.video_path = (work / o.file).string();
@@ -67,26 +74,46 @@ EncodeJob job_for(const Output& o) {
   EncodeJob job;
   job.format = video_format_of(options.video_path);
   job.layout = capture_layout(options);
-  job.video_input = (work / "frames.pal8").string();
+  job.video_input = (work / ("frames." + std::string(pixel_format(encode_input(job))))).string();
   job.audio_input = (work / "music.s16").string();
   return job;
+}
+
+// ffmpeg alone with the capture's settings, from the files. Enlarged RGB pictures (a .mp4's)
+// would take tens of gigabytes: ffmpeg gets the 320x200 screen and enlarges it first (the same
+// pixels).
+std::vector<std::string> bound_args(const Output& o) {
+  const EncodeJob job = job_for(o);
+  std::vector<std::string> args = ffmpeg_capture_args(ffmpeg, job, (work / ("bound-" + std::string(o.file))).string());
+  if (encode_input(job) != EncodeInput::rgb24 || job.layout.picture_width == 320) return args;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] == "-s") args[i + 1] = "320x200";
+    if (args[i] == "-vf")
+      args[i + 1] = "scale=" + std::to_string(job.layout.picture_width) + ":" +
+                    std::to_string(job.layout.picture_height) + ":flags=neighbor," + args[i + 1];
+  }
+  return args;
 }
 
 void BM_capture(benchmark::State& state, const Output* o) {
   double wall = 0, bound = 0;
   for (auto _ : state) {
-    std::vector<std::string> args{"--headless", "--video", (work / o->file).string()};
-    args.insert(args.end(), o->options.begin(), o->options.end());
-    const bench_run::Child c = bench_run::run_child(args);
-    if (c.status != 0) {
-      state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
-      return;
-    }
-    wall = c.wall_s;
-    bound = run_command(ffmpeg_capture_args(ffmpeg, job_for(*o), (work / ("bound-" + std::string(o->file))).string()));
-    if (bound < 0) {
-      state.SkipWithError("ffmpeg alone failed");
-      return;
+    // Best of RUNS each, the program and ffmpeg alone in turn, so that both see the same load.
+    for (int run = 0; run < RUNS; ++run) {
+      std::vector<std::string> args{"--headless", "--video", (work / o->file).string()};
+      args.insert(args.end(), o->options.begin(), o->options.end());
+      const bench_run::Child c = bench_run::run_child(args);
+      if (c.status != 0) {
+        state.SkipWithError(("exit status " + std::to_string(c.status)).c_str());
+        return;
+      }
+      const double alone = run_command(bound_args(*o));
+      if (alone < 0) {
+        state.SkipWithError("ffmpeg alone failed");
+        return;
+      }
+      wall = run == 0 ? c.wall_s : std::min(wall, c.wall_s);
+      bound = run == 0 ? alone : std::min(bound, alone);
     }
     state.SetIterationTime(wall);
   }
@@ -119,9 +146,11 @@ int main(int argc, char** argv) {
   // The frames and music exactly as the program sends them, from a lossless recording.
   const bench_run::Child first = bench_run::run_child({"--headless", "--video", (work / "first.avi").string()});
   const std::string avi = (work / "first.avi").string();
-  if (plain.status != 0 || first.status != 0 ||
-      run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", "pal8",
-                   (work / "frames.pal8").string()}) < 0 ||
+  bool made = plain.status == 0 && first.status == 0;
+  for (const char* pixels : {"pal8", "rgb24", "bgr0"})
+    made = made && run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:v", "-f", "rawvideo", "-pix_fmt", pixels,
+                                (work / ("frames." + std::string(pixels))).string()}) >= 0;
+  if (!made ||
       run_command({ffmpeg, "-v", "error", "-i", avi, "-map", "0:a", "-f", "s16le", (work / "music.s16").string()}) < 0) {
     std::fprintf(stderr, "bench_capture: the first recording failed\n");
     return 1;

@@ -1,5 +1,6 @@
 #include "capture/capture.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "machine/program_end.h"
 #include "capture/png_file.h"
 #include "base/rgb_scaler.h"
+#include "base/system.h"
 #include "machine/vclock.h"
 #include "machine/vga.h"
 #include "machine/viewer.h"
@@ -26,7 +28,13 @@ EncodeJob job;
 int64_t next_frame = 0;          // index of the next frame to capture
 std::vector<uint8_t> rgb, framed, packet;
 OutputFile video_file;           // ffmpeg writes into its temporary; renamed when complete
-ChildProcess encoder;            // ffmpeg: pipe 0 the frames, pipe 1 the music
+ChildProcess encoder;            // ffmpeg: pipe 0 the frames, pipe 1 the music (unless coded apart)
+// A .mp4's music is coded apart, by a second ffmpeg on a core of its own (the AAC would hold up
+// the pictures' main thread), into a temporary file as the pictures are; the two are joined
+// into video_file at the end without coding them again.
+bool music_apart = false;
+ChildProcess music_encoder;      // pipe 0 the music
+OutputFile pictures_file, music_file;
 bool encoding = false;
 bool failed = false;
 bool interrupted = false;        // a close request came while ffmpeg was fed: nothing more is sent
@@ -47,10 +55,10 @@ void fail(const std::string& message) {
 
 // Hands ffmpeg the bytes of one of its inputs. What its pipe does not take at once waits (up to
 // keep bytes), so that the flow goes on to the other input: ffmpeg may be reading either.
-void send(int pipe, const void* data, size_t size, size_t keep) {
+void send(ChildProcess& child, int pipe, const void* data, size_t size, size_t keep) {
   if (failed || interrupted || !encoding) return;
   std::string why;
-  switch (child_feed(encoder, pipe, data, size, keep, why)) {
+  switch (child_feed(child, pipe, data, size, keep, why)) {
     case ChildResult::ok: break;
     case ChildResult::interrupted: interrupted = true; break;   // the flow ends at its next check
     case ChildResult::failed: fail(why); break;
@@ -70,6 +78,19 @@ void pack_indices(const uint8_t* scr, const uint8_t* table) {
   }
 }
 
+// The screen through its colour table as B, G, R, 0 pixels (what FFV1 codes from).
+void pack_bgr0(const uint8_t* scr, const uint8_t* table) {
+  uint32_t colours[256];
+  for (int i = 0; i < 256; ++i) {
+    const uint8_t bgr0[4] = {dac_to_8bit(table[3 * i + 2]), dac_to_8bit(table[3 * i + 1]),
+                             dac_to_8bit(table[3 * i]), 0};
+    std::memcpy(&colours[i], bgr0, 4);
+  }
+  packet.resize(size_t(FRAME_BYTES) * 4);
+  uint8_t* p = packet.data();
+  for (int i = 0; i < FRAME_BYTES; ++i, p += 4) std::memcpy(p, &colours[scr[i]], 4);
+}
+
 // The picture padded with black to the frame (the PNG frames; ffmpeg pads its own).
 const std::vector<uint8_t>& padded(const std::vector<uint8_t>& picture) {
   if (layout.frame_height == layout.picture_height && layout.frame_width == layout.picture_width) return picture;
@@ -84,14 +105,19 @@ const std::vector<uint8_t>& padded(const std::vector<uint8_t>& picture) {
 void capture_frame() {
   uint8_t scr[FRAME_BYTES], table[PALETTE_BYTES];
   snapshot_display(scr, table);
-  const bool indices = job.format == VideoFormat::avi || layout.send_indices;
-  if ((encoding && !indices) || !opts.png_dir.empty())
-    render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
+  if (!opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
   if (encoding) {
-    if (indices) pack_indices(scr, table);
-    const std::vector<uint8_t>& out = indices ? packet : rgb;
-    if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out.size();
-    send(FRAME_PIPE, out.data(), out.size(), frame_keep);
+    const std::vector<uint8_t>* out = &packet;
+    switch (encode_input(job)) {
+      case EncodeInput::indices: pack_indices(scr, table); break;
+      case EncodeInput::bgr0: pack_bgr0(scr, table); break;
+      case EncodeInput::rgb24:
+        if (opts.png_dir.empty()) render_rgb(scr, table, layout.picture_width, layout.picture_height, rgb);
+        out = &rgb;
+        break;
+    }
+    if (frame_keep == 0) frame_keep = FRAMES_AHEAD * out->size();
+    send(encoder, FRAME_PIPE, out->data(), out->size(), frame_keep);
   }
   if (!opts.png_dir.empty()) {
     char name[32];
@@ -112,12 +138,48 @@ void on_advance(int64_t old_t, int64_t new_t) {
   while (!failed && !interrupted && next_frame < due) capture_frame();
 }
 
-void on_audio(const int16_t* samples, int frames) { send(MUSIC_PIPE, samples, size_t(frames) * 4, music_keep); }
+void on_audio(const int16_t* samples, int frames) {
+  if (music_apart) send(music_encoder, 0, samples, size_t(frames) * 4, music_keep);
+  else send(encoder, MUSIC_PIPE, samples, size_t(frames) * 4, music_keep);
+}
 
 void discard_video() {
   child_kill(encoder);
+  child_kill(music_encoder);
   encoding = false;
   output_discard(video_file);
+  output_discard(pictures_file);
+  output_discard(music_file);
+}
+
+// Makes out's temporary beside the video, for ffmpeg to write into.
+bool make_temporary(OutputFile& out, std::string& error) {
+  if (!output_create(out, opts.video_path)) {
+    error = "cannot create " + opts.video_path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::fclose(out.file);
+  out.file = nullptr;
+  return true;
+}
+
+// Waits for the encoders to finish and, for music coded apart, joins the pictures and the music
+// into video_file. ok when video_file holds the whole recording.
+ChildResult finish_encoding(std::string& why) {
+  if (!music_apart) return child_finish(encoder, video_file.written, why);
+  ChildResult result = child_finish(music_encoder, music_file.written, why);
+  if (result == ChildResult::ok) result = child_finish(encoder, pictures_file.written, why);
+  if (result != ChildResult::ok) return result;
+  ChildProcess joiner;
+  if (!spawn_child(ffmpeg_join_args(find_program("ffmpeg"), pictures_file.written, music_file.written,
+                                    video_file.written), 0, joiner)) {
+    why = "ffmpeg could not be started to join the pictures and the music";
+    return ChildResult::failed;
+  }
+  result = child_finish(joiner, video_file.written, why);
+  output_discard(pictures_file);
+  output_discard(music_file);
+  return result;
 }
 
 // Completes the capture at the program's end: ffmpeg finishes the file once both its inputs
@@ -134,7 +196,7 @@ int finish(int status) {
     return status;
   }
   std::string why;
-  const ChildResult result = child_finish(encoder, video_file.written, why);
+  const ChildResult result = finish_encoding(why);
   encoding = false;
   if (result == ChildResult::interrupted) {
     discard_video();
@@ -142,7 +204,7 @@ int finish(int status) {
   }
   progress_report(next_frame, true, status == 0);
   if (result != ChildResult::ok || !output_commit(video_file)) {
-    output_discard(video_file);
+    discard_video();
     console_error("capture failed: " + (why.empty() ? "ffmpeg" : why) + "; cannot write " + opts.video_path);
     return 255;
   }
@@ -150,6 +212,12 @@ int finish(int status) {
 }
 
 }  // namespace
+
+int capture_frame_threads(const CaptureOptions& options, int most) {
+  const VideoFormat format = video_format_of(options.video_path);
+  const int spare = usable_cores() - (format == VideoFormat::none ? 0 : encoder_threads(format));
+  return std::clamp(spare, 1, std::max(1, most));
+}
 
 bool capture_start(const CaptureOptions& options, std::string& error) {
   opts = options;
@@ -177,15 +245,26 @@ bool capture_start(const CaptureOptions& options, std::string& error) {
     job.crf = opts.crf;
     job.preset = opts.preset;
     job.audio_rate = opts.audio_rate;
-    // Made here, exclusively: ffmpeg only writes into it.
-    if (!output_create(video_file, opts.video_path)) {
-      error = "cannot create " + opts.video_path + ": " + std::strerror(errno);
+    music_apart = format == VideoFormat::mp4;
+    // Made here, exclusively: ffmpeg only writes into them.
+    if (!make_temporary(video_file, error) ||
+        (music_apart && (!make_temporary(pictures_file, error) || !make_temporary(music_file, error)))) {
+      discard_video();
       return false;
     }
-    std::fclose(video_file.file);
-    video_file.file = nullptr;
-    if (!spawn_child(ffmpeg_capture_args(find_program("ffmpeg"), job, video_file.written), 2, encoder)) {
-      output_discard(video_file);
+    const std::string ffmpeg = find_program("ffmpeg");
+    bool started = false;
+    if (music_apart) {
+      EncodeJob pictures = job;
+      pictures.audio_input.clear();
+      pictures.joined_later = true;
+      started = spawn_child(ffmpeg_capture_args(ffmpeg, pictures, pictures_file.written), 1, encoder) &&
+                spawn_child(ffmpeg_music_args(ffmpeg, job, music_file.written), 1, music_encoder);
+    } else {
+      started = spawn_child(ffmpeg_capture_args(ffmpeg, job, video_file.written), 2, encoder);
+    }
+    if (!started) {
+      discard_video();
       error = "cannot start ffmpeg";
       return false;
     }

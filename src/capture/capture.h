@@ -32,11 +32,15 @@ struct CaptureLayout {
   int pad_top = 0;            // black lines above the picture (as many or one more below)
   int pad_left = 0;           // black columns left of the picture (as many or one more right)
   bool flag_aspect = true;    // sample aspect 5:6, so that players show the picture 4:3
-  bool send_indices = true;   // the encoder gets 320x200 palette indices and enlarges them itself
+  bool encoder_enlarges = true;   // whole multiples: an encoder may get the 320x200 screen and enlarge it itself
 };
 
 VideoFormat video_format_of(const std::string& video_path);
 CaptureLayout capture_layout(const CaptureOptions& options);
+
+// The threads the frame work may have while this capture runs without taking ffmpeg's cores:
+// the usable cores less the encoder's threads, from 1 up to most.
+int capture_frame_threads(const CaptureOptions& options, int most);
 
 // Checks the options and the ffmpeg program, starts the sinks and hooks them to the virtual
 // clock and to the program's end. false with a message in error when the capture cannot start.

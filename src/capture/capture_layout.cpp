@@ -25,7 +25,7 @@ CaptureLayout capture_layout(const CaptureOptions& o) {
     l.frame_width = (o.height * 16 + 9) / 18 * 2;       // H * 16/9
     l.pad_left = (l.frame_width - l.picture_width) / 2;
     l.flag_aspect = false;
-    l.send_indices = false;
+    l.encoder_enlarges = false;
     return l;
   }
   // 4:3 pixels take 240 lines a multiple, flagged ones 200.
@@ -38,6 +38,6 @@ CaptureLayout capture_layout(const CaptureOptions& o) {
   l.flag_aspect = !o.aspect;
   // Nearest-neighbour enlargement in RGB gives the same pixels as render_rgb for whole
   // multiples; the 4:3 resampling is done here.
-  l.send_indices = !o.aspect;
+  l.encoder_enlarges = !o.aspect;
   return l;
 }

@@ -220,6 +220,8 @@ bool check_command_line(const CLI::App& app, CommandLineValues& v, CaptureOption
   v.capture.scale_given = app.count("--scale") > 0;
   v.capture.setup = player_options.setup;
   if (!apply_capture_args(v.capture, capture, error)) return false;
+  // A recording's speed is ffmpeg's: unless told, the frame work keeps off the cores it takes.
+  if (!v.video_path.empty() && app.count("--threads") == 0) v.threads = capture_frame_threads(capture, v.threads);
   player_options.for_video = !v.video_path.empty();
   // Headless, the only jump is the title's on the key "1", which only --keys or a replay brings.
   player_options.jumps_possible = !headless || key_one_due || !v.replay_path.empty();

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <set>
@@ -49,20 +50,32 @@ int wait_for(pid_t pid, std::chrono::seconds limit = 90s) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The process that parent started as name (from /proc), or -1 when none shows up within 10 s.
-pid_t child_named(pid_t parent, const std::string& name) {
+// The processes that parent started as name (from /proc), by id (the order they started), once
+// there are count of them; empty when they do not show up within 10 s.
+std::vector<pid_t> children_named(pid_t parent, const std::string& name, size_t count) {
   for (int tries = 0; tries < 500; ++tries) {
+    std::vector<pid_t> found;
     for (const auto& entry : fs::directory_iterator("/proc")) {
       const std::string stat = read_file(entry.path() / "stat");
       const size_t open = stat.find('('), close = stat.rfind(')');
       if (open == std::string::npos || close == std::string::npos) continue;
       // After the name: the state, then the parent's id.
       if (stat.substr(open + 1, close - open - 1) == name && std::atoi(stat.c_str() + close + 4) == parent)
-        return std::atoi(entry.path().filename().c_str());
+        found.push_back(std::atoi(entry.path().filename().c_str()));
+    }
+    if (found.size() >= count) {
+      std::sort(found.begin(), found.end());
+      return found;
     }
     std::this_thread::sleep_for(20ms);
   }
-  return -1;
+  return {};
+}
+
+// The first process that parent started as name, or -1.
+pid_t child_named(pid_t parent, const std::string& name) {
+  const std::vector<pid_t> found = children_named(parent, name, 1);
+  return found.empty() ? -1 : found.front();
 }
 
 bool running(pid_t pid) { return pid > 0 && kill(pid, 0) == 0; }
@@ -115,28 +128,35 @@ TEST_F(Interrupts, FramesLargerThanThePipeAreRecorded) {
 }
 
 // ffmpeg ended or stopped from outside while it records: the run ends (status 255) and says so,
-// ffmpeg is gone and neither the video nor its temporary file is left. A stopped or interrupted
-// ffmpeg takes nothing more: the run gives up after the stall limit, made short here.
+// every ffmpeg is gone and neither the video nor a temporary file is left. A stopped or
+// interrupted ffmpeg takes nothing more: the run gives up after the stall limit, made short
+// here. A .mp4 has two: the pictures' (the first) and the music's (the second).
 TEST_F(Interrupts, AnEncoderStoppedOrKilledEndsTheRunAndLeavesNoFile) {
   need_ffmpeg();
   struct Case {
     std::string file;
     int signal;
+    size_t encoders = 1, which = 0;
   };
-  for (const Case& c : {Case{"x.mkv", SIGTERM}, Case{"x.mp4", SIGTERM}, Case{"x.avi", SIGTERM}, Case{"x.mkv", SIGSTOP},
-                        Case{"x.mp4", SIGINT}, Case{"x.avi", SIGKILL}}) {
-    SCOPED_TRACE(c.file + " signal " + std::to_string(c.signal));
+  for (const Case& c : {Case{"x.mkv", SIGTERM}, Case{"x.mp4", SIGTERM, 2}, Case{"x.avi", SIGTERM},
+                        Case{"x.mkv", SIGSTOP}, Case{"x.mp4", SIGINT, 2}, Case{"x.avi", SIGKILL},
+                        Case{"x.mp4", SIGKILL, 2, 1}, Case{"x.mp4", SIGSTOP, 2, 1}}) {
+    SCOPED_TRACE(c.file + " signal " + std::to_string(c.signal) + " encoder " + std::to_string(c.which));
     clear_folder();
     const pid_t run = start(dir, "RETRACE_CHILD_STALL_MS=2000", "--video " + c.file);
-    const pid_t ffmpeg = child_named(run, "ffmpeg");
-    ASSERT_GT(ffmpeg, 0);
+    const std::vector<pid_t> encoders = children_named(run, "ffmpeg", c.encoders);
+    ASSERT_EQ(encoders.size(), c.encoders);
     std::this_thread::sleep_for(1s);   // recording by now
-    kill(ffmpeg, c.signal);
+    kill(encoders[c.which], c.signal);
     const int status = wait_for(run);
-    const bool left = running(ffmpeg);
-    if (left) kill(ffmpeg, SIGKILL);
+    bool left = false;
+    for (const pid_t ffmpeg : encoders)
+      if (running(ffmpeg)) {
+        left = true;
+        kill(ffmpeg, SIGKILL);
+      }
     EXPECT_EQ(status, 255) << err();
-    EXPECT_FALSE(left) << "ffmpeg is still there";
+    EXPECT_FALSE(left) << "an ffmpeg is still there";
     EXPECT_NE(err().find("retrace: capture failed: ffmpeg "), std::string::npos) << err();
     EXPECT_EQ(files_in(dir), only_console);
   }

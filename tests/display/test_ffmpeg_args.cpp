@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +21,7 @@ std::string after(const Args& args, const std::string& name) {
 }
 
 // RGB to the YUV of H.264 with the matrix the file is tagged with.
-const std::string TO_709 = "scale=out_color_matrix=bt709:out_range=tv,format=yuv420p";
+const std::string TO_709 = "scale=out_color_matrix=bt709:out_range=tv:threads=4,format=yuv420p";
 
 bool has(const Args& args, const std::string& value) { return std::find(args.begin(), args.end(), value) != args.end(); }
 
@@ -36,16 +35,18 @@ EncodeJob job_for(const std::string& path, CaptureOptions o = {}) {
 
 TEST(FfmpegArgs, EachContainerGetsItsCodecsAndBitExactOutput) {
   struct Case {
-    std::string path, video_codec, audio_codec, format;
+    std::string path, video_codec, audio_codec, format, input_format, input_size;
   };
-  for (const Case& c : {Case{"/a.mp4", "libx264", "aac", "mp4"}, Case{"/a.mkv", "ffv1", "flac", "matroska"},
-                        Case{"/a.avi", "zmbv", "pcm_s16le", "avi"}}) {
+  // The input: palette indices for ZMBV, else the RGB form the encoder takes next.
+  for (const Case& c : {Case{"/a.mp4", "libx264", "aac", "mp4", "rgb24", "960x600"},
+                        Case{"/a.mkv", "ffv1", "flac", "matroska", "bgr0", "320x200"},
+                        Case{"/a.avi", "zmbv", "pcm_s16le", "avi", "pal8", "320x200"}}) {
     SCOPED_TRACE(c.path);
     const Args args = ffmpeg_capture_args("/bin/ffmpeg", job_for(c.path), "/out.part");
     EXPECT_EQ(args.front(), "/bin/ffmpeg");
     EXPECT_EQ(after(args, "-framerate"), "25175000/359200");
-    EXPECT_EQ(after(args, "-pix_fmt"), "pal8");   // the input: palette indices
-    EXPECT_EQ(after(args, "-s"), "320x200");
+    EXPECT_EQ(after(args, "-pix_fmt"), c.input_format);
+    EXPECT_EQ(after(args, "-s"), c.input_size);
     EXPECT_EQ(after(args, "-i"), "pipe:0");
     EXPECT_TRUE(has(args, "pipe:3"));
     EXPECT_EQ(after(args, "-c:v"), c.video_codec);
@@ -69,11 +70,11 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
   tall.pad = true;
   aspect.aspect = true;
   for (const Case& c : {
-           Case{"/a.mkv", {}, "format=bgr0,scale=960:600:flags=neighbor,setsar=5/6", "320x200", "pal8"},
-           Case{"/a.mkv", scale1, "format=bgr0,setsar=5/6", "320x200", "pal8"},
+           Case{"/a.mkv", {}, "scale=960:600:flags=neighbor,setsar=5/6", "320x200", "bgr0"},
+           Case{"/a.mkv", scale1, "setsar=5/6", "320x200", "bgr0"},
            Case{"/a.mkv", tall, "pad=1920:1080:240:0:black,setsar=1", "1440x1080", "rgb24"},
            Case{"/a.mp4", aspect, "setsar=1," + TO_709, "960x720", "rgb24"},
-           Case{"/a.mp4", {}, "format=rgb24,scale=960:600:flags=neighbor,setsar=5/6," + TO_709, "320x200", "pal8"},
+           Case{"/a.mp4", {}, "setsar=5/6," + TO_709, "960x600", "rgb24"},   // only the YUV left to ffmpeg
            Case{"/a.avi", tall, "setsar=5/6", "320x200", "pal8"},   // always the indices as they are
            Case{"/a.avi", aspect, "setsar=5/6", "320x200", "pal8"},
        }) {
@@ -83,8 +84,8 @@ TEST(FfmpegArgs, TheEncoderEnlargesRgbNearestNeighbourAndFlagsTheAspect) {
     EXPECT_EQ(after(args, "-vf"), c.filters);
     EXPECT_EQ(after(args, "-s"), c.input_size);
     EXPECT_EQ(after(args, "-pix_fmt"), c.input_format);
-    EXPECT_EQ(encode_frame_bytes(job),
-              c.input_format == "pal8" ? 65024u : size_t(job.layout.picture_width) * job.layout.picture_height * 3);
+    const size_t rgb = size_t(job.layout.picture_width) * job.layout.picture_height * 3;
+    EXPECT_EQ(encode_frame_bytes(job), c.input_format == "pal8" ? 65024u : c.input_format == "bgr0" ? 256000u : rgb);
   }
 }
 
@@ -131,11 +132,42 @@ TEST(CaptureLayout, HeightTakesTheLargestWholeMultipleThatFitsAndPadMakesASquare
     EXPECT_EQ(l.pad_left, c.pad_left);
     EXPECT_EQ(l.pad_top, 0);
     EXPECT_EQ(l.flag_aspect, c.flag_aspect);
-    EXPECT_EQ(l.send_indices, c.flag_aspect);   // resampled pictures are made by the program
+    EXPECT_EQ(l.encoder_enlarges, c.flag_aspect);   // resampled pictures are made by the program
     EXPECT_EQ(l.frame_width % 2 + l.frame_height % 2 + l.picture_width % 2, 0);
   }
   EXPECT_EQ(video_format_of("/x/y.avi"), VideoFormat::avi);
   EXPECT_EQ(video_format_of("/x/y.webm"), VideoFormat::none);
+}
+// A .mp4's pictures and music are coded by two ffmpeg processes, then joined as they are: the
+// pictures' file keeps its index at the end (the join moves it to the front), the music's is
+// AAC from standard input at the job's rate, and every file is the same bytes on every run.
+TEST(FfmpegArgs, Mp4MusicIsCodedApartAndJoinedWithoutCodingAgain) {
+  EncodeJob pictures = job_for("/a.mp4");
+  pictures.audio_input = "";
+  pictures.joined_later = true;
+  const Args video = ffmpeg_capture_args("ffmpeg", pictures, "/p.part");
+  EXPECT_FALSE(has(video, "-movflags"));
+  EXPECT_FALSE(has(video, "-c:a"));
+  EncodeJob job = job_for("/a.mp4");
+  job.audio_rate = 48000;
+  const Args music = ffmpeg_music_args("ffmpeg", job, "/m.part");
+  const Args join = ffmpeg_join_args("ffmpeg", "/p.part", "/m.part", "/out.part");
+  EXPECT_EQ(after(music, "-f"), "s16le");
+  EXPECT_EQ(after(music, "-ar"), "48000");
+  EXPECT_EQ(after(music, "-i"), "pipe:0");
+  EXPECT_EQ(after(music, "-c:a"), "aac");
+  EXPECT_EQ(after(music, "-b:a"), after(ffmpeg_capture_args("ffmpeg", job, "/o"), "-b:a"));
+  EXPECT_EQ(after(join, "-i"), "/p.part");
+  EXPECT_TRUE(has(join, "/m.part"));
+  EXPECT_EQ(after(join, "-c"), "copy");
+  EXPECT_EQ(after(join, "-movflags"), "+faststart");
+  for (const Args* args : {&music, &join}) {
+    EXPECT_EQ(after(*args, "-flags"), "+bitexact");
+    EXPECT_EQ(after(*args, "-fflags"), "+bitexact");
+    EXPECT_EQ((*args)[args->size() - 2], "mp4");
+  }
+  EXPECT_EQ(music.back(), "/m.part");
+  EXPECT_EQ(join.back(), "/out.part");
 }
 
 // The .mp4's colours: converted to YUV with BT.709 and tagged so, so that a player (which takes
@@ -171,18 +203,14 @@ TEST(FfmpegArgs, Mp4ColoursAreConvertedAndTaggedAsBt709) {
       SCOPED_TRACE(std::to_string(colour.r) + "," + std::to_string(colour.g) + "," + std::to_string(colour.b) + " " +
                    std::to_string(job.layout.frame_width) + "x" + std::to_string(job.layout.frame_height));
       {
-        // Three frames of one colour: indices all 0 with colour 0 set, or RGB pictures.
+        // Three RGB frames of one colour.
+        ASSERT_EQ(encode_input(job), EncodeInput::rgb24);
         std::ofstream frames(job.video_input, std::ios::binary);
         std::vector<char> frame(encode_frame_bytes(job));
-        if (job.layout.send_indices) {
-          const std::array<char, 4> entry{char(colour.b), char(colour.g), char(colour.r), char(255)};
-          std::copy(entry.begin(), entry.end(), frame.begin() + 320 * 200);
-        } else {
-          for (size_t i = 0; i + 2 < frame.size(); i += 3) {
-            frame[i] = char(colour.r);
-            frame[i + 1] = char(colour.g);
-            frame[i + 2] = char(colour.b);
-          }
+        for (size_t i = 0; i + 2 < frame.size(); i += 3) {
+          frame[i] = char(colour.r);
+          frame[i + 1] = char(colour.g);
+          frame[i + 2] = char(colour.b);
         }
         for (int k = 0; k < 3; ++k) frames.write(frame.data(), std::streamsize(frame.size()));
       }
