@@ -58,15 +58,17 @@ inline uint32_t blend(uint32_t a, uint32_t b, int wa) {
 }
 
 // Whole rows, byte by byte (the compiler vectorises these): a blend of two rows, and a row
-// dimmed to a level; the alpha byte is left as the blend or the dimming makes it.
+// dimmed to a level; the alpha byte is left as the blend or the dimming makes it. Every product
+// and sum fits 16 bits (255 * 256 at most), so the sums are taken in 16 bits, which keeps the
+// vectors at 16-bit lanes.
 void blend_row(const uint32_t* a, const uint32_t* b, int weight, int level, uint32_t* out, int w) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   auto* po = reinterpret_cast<uint8_t*>(out);
   const uint16_t wa = uint16_t(weight), wb = uint16_t(256 - weight), l = uint16_t(level);
   for (int i = 0; i < 4 * w; ++i) {
-    const uint16_t v = uint16_t((pa[i] * wa + pb[i] * wb) >> 8);
-    po[i] = uint8_t((v * l) >> 8);
+    const uint16_t v = uint16_t(uint16_t(uint16_t(pa[i] * wa) + uint16_t(pb[i] * wb)) >> 8);
+    po[i] = uint8_t(uint16_t(v * l) >> 8);
   }
 }
 
@@ -74,7 +76,7 @@ void dim_row(const uint32_t* a, int level, uint32_t* out, int w) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   auto* po = reinterpret_cast<uint8_t*>(out);
   const uint16_t l = uint16_t(level);
-  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t((pa[i] * l) >> 8);
+  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t(uint16_t(pa[i] * l) >> 8);
 }
 
 // Each pixel of a row repeated K times (K known to the compiler, so the loop is unrolled).
@@ -84,20 +86,51 @@ void repeat_row(const uint32_t* src, uint32_t* out) {
     for (int k = 0; k < K; ++k) out[K * x + k] = src[x];
 }
 
+// A row of the picture with each pixel repeated fx times.
+void repeat_into(const uint32_t* src, int fx, uint32_t* out) {
+  switch (fx) {
+    case 1: std::memcpy(out, src, size_t(SCREEN_WIDTH) * 4); break;
+    case 2: repeat_row<2>(src, out); break;
+    case 3: repeat_row<3>(src, out); break;
+    case 4: repeat_row<4>(src, out); break;
+    default:
+      for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(out + size_t(x) * size_t(fx), fx, src[x]);
+  }
+}
+
 void scale_whole(const uint32_t* picture, int fx, int fy, uint32_t* out, int pitch) {
   const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
   for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-    const uint32_t* src = picture + r * SCREEN_WIDTH;
     uint32_t* o = out + size_t(r) * size_t(fy) * size_t(pitch);
-    switch (fx) {
-      case 1: std::memcpy(o, src, row_bytes); break;
-      case 2: repeat_row<2>(src, o); break;
-      case 3: repeat_row<3>(src, o); break;
-      case 4: repeat_row<4>(src, o); break;
-      default:
-        for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(o + size_t(x) * size_t(fx), fx, src[x]);
-    }
+    repeat_into(picture + r * SCREEN_WIDTH, fx, o);
     for (int j = 1; j < fy; ++j) std::memcpy(o + size_t(j) * size_t(pitch), o, row_bytes);
+  }
+}
+
+// Whole factor fx across, any rows: blending and dimming work byte by byte, so they are done
+// on the 320 source pixels and the result repeated, which gives the same bytes as repeating
+// first; an output row like the one above it is a copy of it.
+void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<AxisTap>& rows,
+                         const std::vector<int>& levels, uint32_t* out, int pitch) {
+  const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
+  uint32_t line[SCREEN_WIDTH];
+  for (size_t y = 0; y < rows.size(); ++y) {
+    uint32_t* o = out + y * size_t(pitch);
+    const AxisTap& t = rows[y];
+    const int level = levels[y];
+    if (y > 0 && t.source == rows[y - 1].source && t.weight == rows[y - 1].weight && level == levels[y - 1]) {
+      std::memcpy(o, o - pitch, row_bytes);
+      continue;
+    }
+    const uint32_t* a = picture + t.source * SCREEN_WIDTH;
+    if (t.weight != 256) {
+      blend_row(a, a + SCREEN_WIDTH, t.weight, level, line, SCREEN_WIDTH);
+      a = line;
+    } else if (level != 256) {
+      dim_row(a, level, line, SCREEN_WIDTH);
+      a = line;
+    }
+    repeat_into(a, fx, o);
   }
 }
 
@@ -118,8 +151,8 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
     int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
   };
   static std::vector<Run> runs;
-  // Whole factors on both axes with no blend and no dimming: each source pixel is repeated
-  // factor_x times straight into the first of its output rows, which the rest then copy.
+  // A whole factor across (factor_x, 0 for none) and, with no dimming, down (factor_y): each
+  // source pixel is repeated factor_x times straight into the output rows.
   static int factor_x = 0, factor_y = 0;
   if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
     columns = axis_taps(SCREEN_WIDTH, w, scaling);
@@ -144,8 +177,8 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
       return dst / src;
     };
     const bool undimmed = std::all_of(levels.begin(), levels.end(), [](int l) { return l == 256; });
-    factor_x = undimmed ? whole(columns, SCREEN_WIDTH, w) : 0;
-    factor_y = factor_x ? whole(rows, SCREEN_HEIGHT, h) : 0;
+    factor_x = whole(columns, SCREEN_WIDTH, w);
+    factor_y = factor_x && undimmed ? whole(rows, SCREEN_HEIGHT, h) : 0;
     cached_w = w;
     cached_h = h;
     cached_scaling = scaling;
@@ -153,6 +186,10 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
   }
   if (factor_x && factor_y) {
     scale_whole(picture, factor_x, factor_y, out, pitch);
+    return;
+  }
+  if (factor_x) {
+    scale_whole_columns(picture, factor_x, rows, levels, out, pitch);
     return;
   }
   // Each source row widened once a call; the output rows copy or blend two of them.
