@@ -98,25 +98,33 @@ void repeat_into(const uint32_t* src, int fx, uint32_t* out) {
   }
 }
 
-void scale_whole(const uint32_t* picture, int fx, int fy, uint32_t* out, int pitch) {
-  const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
-  for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-    uint32_t* o = out + size_t(r) * size_t(fy) * size_t(pitch);
-    repeat_into(picture + r * SCREEN_WIDTH, fx, o);
-    for (int j = 1; j < fy; ++j) std::memcpy(o + size_t(j) * size_t(pitch), o, row_bytes);
+// The output rows to draw: those made from a changed source row (all when changed is null),
+// kept in written as spans.
+struct RowFilter {
+  const uint8_t* changed;
+  std::vector<RowSpan>* written;
+  bool wanted(const AxisTap& t) const {
+    return !changed || changed[t.source] || (t.weight != 256 && changed[t.source + 1]);
   }
-}
+  void note(int y) const {
+    if (!written) return;
+    if (!written->empty() && written->back().first + written->back().count == y) ++written->back().count;
+    else written->push_back({y, 1});
+  }
+};
 
 // Whole factor fx across, any rows: blending and dimming work byte by byte, so they are done
 // on the 320 source pixels and the result repeated, which gives the same bytes as repeating
-// first; an output row like the one above it is a copy of it.
+// first; an output row like the one above it is a copy of it (the filter keeps or skips both).
 void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<AxisTap>& rows,
-                         const std::vector<int>& levels, uint32_t* out, int pitch) {
+                         const std::vector<int>& levels, uint32_t* out, int pitch, const RowFilter& filter) {
   const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
   uint32_t line[SCREEN_WIDTH];
   for (size_t y = 0; y < rows.size(); ++y) {
-    uint32_t* o = out + y * size_t(pitch);
     const AxisTap& t = rows[y];
+    if (!filter.wanted(t)) continue;
+    filter.note(int(y));
+    uint32_t* o = out + y * size_t(pitch);
     const int level = levels[y];
     if (y > 0 && t.source == rows[y - 1].source && t.weight == rows[y - 1].weight && level == levels[y - 1]) {
       std::memcpy(o, o - pitch, row_bytes);
@@ -136,8 +144,11 @@ void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<Axis
 
 }  // namespace
 
-void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch) {
+void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch,
+                   const uint8_t* rows_changed, std::vector<RowSpan>* written) {
+  if (written) written->clear();
   if (w <= 0 || h <= 0) return;
+  const RowFilter filter{rows_changed, written};
   // The taps and levels depend only on the size and the options: kept from the last call.
   static std::vector<AxisTap> columns, rows;
   static std::vector<int> levels;
@@ -151,9 +162,9 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
     int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
   };
   static std::vector<Run> runs;
-  // A whole factor across (factor_x, 0 for none) and, with no dimming, down (factor_y): each
-  // source pixel is repeated factor_x times straight into the output rows.
-  static int factor_x = 0, factor_y = 0;
+  // A whole factor across (0 for none): each source pixel is repeated factor_x times straight
+  // into the output rows.
+  static int factor_x = 0;
   if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
     columns = axis_taps(SCREEN_WIDTH, w, scaling);
     rows = axis_taps(SCREEN_HEIGHT, h, scaling);
@@ -176,20 +187,14 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
         if (taps[size_t(o)].weight != 256 || taps[size_t(o)].source != o / (dst / src)) return 0;
       return dst / src;
     };
-    const bool undimmed = std::all_of(levels.begin(), levels.end(), [](int l) { return l == 256; });
     factor_x = whole(columns, SCREEN_WIDTH, w);
-    factor_y = factor_x && undimmed ? whole(rows, SCREEN_HEIGHT, h) : 0;
     cached_w = w;
     cached_h = h;
     cached_scaling = scaling;
     cached_crt = crt;
   }
-  if (factor_x && factor_y) {
-    scale_whole(picture, factor_x, factor_y, out, pitch);
-    return;
-  }
   if (factor_x) {
-    scale_whole_columns(picture, factor_x, rows, levels, out, pitch);
+    scale_whole_columns(picture, factor_x, rows, levels, out, pitch, filter);
     return;
   }
   // Each source row widened once a call; the output rows copy or blend two of them.
@@ -214,6 +219,8 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
   for (int y = 0; y < h; ++y) {
     uint32_t* o = out + size_t(y) * pitch;
     const AxisTap& t = rows[size_t(y)];
+    if (!filter.wanted(t)) continue;
+    filter.note(y);
     const uint32_t* a = widen(t.source);
     const int level = levels[size_t(y)];
     if (t.weight == 256) {
