@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/mode13h.h"
 
@@ -86,8 +89,51 @@ void repeat_row(const uint32_t* src, uint32_t* out) {
     for (int k = 0; k < K; ++k) out[K * x + k] = src[x];
 }
 
-// A row of the picture with each pixel repeated fx times.
-void repeat_into(const uint32_t* src, int fx, uint32_t* out) {
+// Whether rows of out can be streamed: repeated pixels written with 16-byte stores that bypass
+// the cache. The window's surface is read by the display server, not by us, so its lines are
+// not fetched first only to be overwritten whole. Every row 16-byte aligned, factor 2 to 4.
+bool can_stream(int fx, const uint32_t* out, int pitch) {
+#if defined(__SSE2__)
+  return fx >= 2 && fx <= 4 && (reinterpret_cast<uintptr_t>(out) & 15) == 0 && pitch % 4 == 0;
+#else
+  (void)fx, (void)out, (void)pitch;
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time to fx 16-byte stores.
+void repeat_streaming(const uint32_t* src, int fx, uint32_t* out) {
+  auto* o = reinterpret_cast<__m128i*>(out);
+  for (int x = 0; x < SCREEN_WIDTH; x += 4, o += fx) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    if (fx == 2) {
+      _mm_stream_si128(o, _mm_unpacklo_epi32(v, v));
+      _mm_stream_si128(o + 1, _mm_unpackhi_epi32(v, v));
+    } else if (fx == 3) {
+      _mm_stream_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      _mm_stream_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      _mm_stream_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      _mm_stream_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      _mm_stream_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      _mm_stream_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      _mm_stream_si128(o + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+  }
+}
+#endif
+
+// A row of the picture with each pixel repeated fx times (streamed: can_stream holds).
+void repeat_into(const uint32_t* src, int fx, uint32_t* out, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    repeat_streaming(src, fx, out);
+    return;
+  }
+#else
+  (void)stream;
+#endif
   switch (fx) {
     case 1: std::memcpy(out, src, size_t(SCREEN_WIDTH) * 4); break;
     case 2: repeat_row<2>(src, out); break;
@@ -115,19 +161,23 @@ struct RowFilter {
 
 // Whole factor fx across, any rows: blending and dimming work byte by byte, so they are done
 // on the 320 source pixels and the result repeated, which gives the same bytes as repeating
-// first; an output row like the one above it is a copy of it (the filter keeps or skips both).
+// first. An output row like the one above it is a copy of it (the filter keeps or skips both):
+// streamed, made again from the same source line, else copied from the row above.
 void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<AxisTap>& rows,
                          const std::vector<int>& levels, uint32_t* out, int pitch, const RowFilter& filter) {
   const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
+  const bool stream = can_stream(fx, out, pitch);
   uint32_t line[SCREEN_WIDTH];
+  const uint32_t* made = nullptr;   // the source line of the row above
   for (size_t y = 0; y < rows.size(); ++y) {
     const AxisTap& t = rows[y];
     if (!filter.wanted(t)) continue;
     filter.note(int(y));
     uint32_t* o = out + y * size_t(pitch);
     const int level = levels[y];
-    if (y > 0 && t.source == rows[y - 1].source && t.weight == rows[y - 1].weight && level == levels[y - 1]) {
-      std::memcpy(o, o - pitch, row_bytes);
+    if (made && y > 0 && t.source == rows[y - 1].source && t.weight == rows[y - 1].weight && level == levels[y - 1]) {
+      if (stream) repeat_into(made, fx, o, true);
+      else std::memcpy(o, o - pitch, row_bytes);
       continue;
     }
     const uint32_t* a = picture + t.source * SCREEN_WIDTH;
@@ -138,8 +188,12 @@ void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<Axis
       dim_row(a, level, line, SCREEN_WIDTH);
       a = line;
     }
-    repeat_into(a, fx, o);
+    repeat_into(a, fx, o, stream);
+    made = a;
   }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();   // the streamed rows are seen by whoever reads the surface next
+#endif
 }
 
 }  // namespace

@@ -119,16 +119,20 @@ TEST(SharpScaling, EveryPathGivesThePictureTheTapsDefine) {
     bool crt;
   } cases[] = {{960, 720, Scaling::sharp, false}, {640, 480, Scaling::sharp, false}, {1280, 1000, Scaling::sharp, true},
                {1280, 800, Scaling::sharp, true},  {960, 600, Scaling::sharp, false}, {1100, 700, Scaling::sharp, false},
-               {1066, 800, Scaling::sharp, true},  {960, 720, Scaling::nearest, false}, {1600, 1200, Scaling::sharp, false}};
+               {1066, 800, Scaling::sharp, true},  {960, 720, Scaling::nearest, false}, {1600, 1200, Scaling::sharp, false},
+               {1280, 960, Scaling::sharp, false}, {640, 400, Scaling::sharp, false}, {1600, 1000, Scaling::sharp, false}};
+  // Padding of 4 pixels keeps every row 16-byte aligned (the streamed rows), 5 does not.
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.crt ? " crt" : ""));
-    const int pitch = c.w + 5;
-    std::vector<uint32_t> out(size_t(pitch) * c.h, 0x12345678u);
-    scale_picture(picture.data(), c.w, c.h, c.scaling, c.crt, out.data(), pitch);
     const std::vector<uint32_t> want = reference_scale(picture, c.w, c.h, c.scaling, c.crt);
-    for (int y = 0; y < c.h; ++y) {
-      for (int x = 0; x < c.w; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], want[size_t(y * c.w + x)]) << x << "," << y;
-      for (int x = c.w; x < pitch; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], 0x12345678u) << x << "," << y;
+    for (int pad : {4, 5}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.crt ? " crt" : "") + " pad " + std::to_string(pad));
+      const int pitch = c.w + pad;
+      std::vector<uint32_t> out(size_t(pitch) * c.h, 0x12345678u);
+      scale_picture(picture.data(), c.w, c.h, c.scaling, c.crt, out.data(), pitch);
+      for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], want[size_t(y * c.w + x)]) << x << "," << y;
+        for (int x = c.w; x < pitch; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], 0x12345678u) << x << "," << y;
+      }
     }
   }
 }
