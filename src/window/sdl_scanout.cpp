@@ -1,8 +1,9 @@
 // The window's picture: a frame through the colour table, scaled into the window. On a GPU
 // through SDL's renderer (a 320x200 texture, for sharp scaling enlarged by whole factors into a
 // render target that is then scaled linearly, the CRT lines as a mask multiplied over it); on
-// the software path (no OpenGL, or only a software one) the same picture is made on the CPU and
-// only when the frame, the colour table or the window changed.
+// the software path (no OpenGL, or only a software one) the same picture is made on the CPU,
+// only when the frame, the colour table or the window changed, and for a new frame under the
+// same colours only in the rows that changed.
 #include <SDL.h>
 
 #include <cstdio>
