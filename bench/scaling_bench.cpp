@@ -1,5 +1,6 @@
-// The software window's enlargement of one frame: whole factors (scale 2 and 3, the direct
-// repeat) and a size between them (the blended path), sharp, without the CRT lines.
+// The software window's enlargement of one frame, sharp, without the CRT lines: whole factors
+// (640x400, 960x600: the direct repeat), scale 3's window (960x720: whole columns, blended
+// lines) and a size with blends on both axes (1100x700).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -23,6 +24,6 @@ void BM_scale_picture(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * w * h * 4);
 }
 
-BENCHMARK(BM_scale_picture)->ArgNames({"w", "h"})->Args({640, 400})->Args({960, 600})->Args({1100, 700});
+BENCHMARK(BM_scale_picture)->ArgNames({"w", "h"})->Args({640, 400})->Args({960, 600})->Args({960, 720})->Args({1100, 700});
 
 }  // namespace

@@ -32,8 +32,6 @@ namespace {
 // Rendered this much further ahead than the offset asks for, so that a step of the offset
 // towards negative finds the rows due in the meantime already known.
 constexpr int64_t AHEAD_MARGIN_NS = 20000000;
-// The timer thread wakes this long before a row is due and waits the rest awake.
-constexpr int64_t SPIN_NS = 1000000;
 // Raised at once: commands that waited for the handler's registration.
 constexpr int64_t AT_ONCE = INT64_MIN / 4;
 // A row due after its buffer's predicted hand-over waits this much longer for the exact moment.
@@ -124,16 +122,11 @@ void timer_loop() {
     }
     const int64_t due = due_ns(events.front());
     const int64_t now = play_now_ns();
-    if (viewer_paused() || now < due - SPIN_NS) {
-      wait_for_play_time(lock, due - SPIN_NS);
-      continue;
-    }
-    if (now < due) {
-      // The last stretch awake: a thread woken on a busy machine may run milliseconds late.
-      lock.unlock();
-      while (play_now_ns() < due && !viewer_paused()) {
-      }
-      lock.lock();
+    // Asleep until the row is due (an absolute-time wait on the steady clock, ending within
+    // the timer slack of the flow's threads); a new row, a pause or an offset change wakes it
+    // to look again.
+    if (viewer_paused() || now < due) {
+      wait_for_play_time(lock, due);
       continue;
     }
     const RowEvent e = events.front();

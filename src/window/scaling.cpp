@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "base/mode13h.h"
 
@@ -58,15 +61,17 @@ inline uint32_t blend(uint32_t a, uint32_t b, int wa) {
 }
 
 // Whole rows, byte by byte (the compiler vectorises these): a blend of two rows, and a row
-// dimmed to a level; the alpha byte is left as the blend or the dimming makes it.
+// dimmed to a level; the alpha byte is left as the blend or the dimming makes it. Every product
+// and sum fits 16 bits (255 * 256 at most), so the sums are taken in 16 bits, which keeps the
+// vectors at 16-bit lanes.
 void blend_row(const uint32_t* a, const uint32_t* b, int weight, int level, uint32_t* out, int w) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   const auto* pb = reinterpret_cast<const uint8_t*>(b);
   auto* po = reinterpret_cast<uint8_t*>(out);
   const uint16_t wa = uint16_t(weight), wb = uint16_t(256 - weight), l = uint16_t(level);
   for (int i = 0; i < 4 * w; ++i) {
-    const uint16_t v = uint16_t((pa[i] * wa + pb[i] * wb) >> 8);
-    po[i] = uint8_t((v * l) >> 8);
+    const uint16_t v = uint16_t(uint16_t(uint16_t(pa[i] * wa) + uint16_t(pb[i] * wb)) >> 8);
+    po[i] = uint8_t(uint16_t(v * l) >> 8);
   }
 }
 
@@ -74,7 +79,7 @@ void dim_row(const uint32_t* a, int level, uint32_t* out, int w) {
   const auto* pa = reinterpret_cast<const uint8_t*>(a);
   auto* po = reinterpret_cast<uint8_t*>(out);
   const uint16_t l = uint16_t(level);
-  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t((pa[i] * l) >> 8);
+  for (int i = 0; i < 4 * w; ++i) po[i] = uint8_t(uint16_t(pa[i] * l) >> 8);
 }
 
 // Each pixel of a row repeated K times (K known to the compiler, so the loop is unrolled).
@@ -84,27 +89,120 @@ void repeat_row(const uint32_t* src, uint32_t* out) {
     for (int k = 0; k < K; ++k) out[K * x + k] = src[x];
 }
 
-void scale_whole(const uint32_t* picture, int fx, int fy, uint32_t* out, int pitch) {
-  const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
-  for (int r = 0; r < SCREEN_HEIGHT; ++r) {
-    const uint32_t* src = picture + r * SCREEN_WIDTH;
-    uint32_t* o = out + size_t(r) * size_t(fy) * size_t(pitch);
-    switch (fx) {
-      case 1: std::memcpy(o, src, row_bytes); break;
-      case 2: repeat_row<2>(src, o); break;
-      case 3: repeat_row<3>(src, o); break;
-      case 4: repeat_row<4>(src, o); break;
-      default:
-        for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(o + size_t(x) * size_t(fx), fx, src[x]);
+// Whether rows of out can be streamed: repeated pixels written with 16-byte stores that bypass
+// the cache. The window's surface is read by the display server, not by us, so its lines are
+// not fetched first only to be overwritten whole. Every row 16-byte aligned, factor 2 to 4.
+bool can_stream(int fx, const uint32_t* out, int pitch) {
+#if defined(__SSE2__)
+  return fx >= 2 && fx <= 4 && (reinterpret_cast<uintptr_t>(out) & 15) == 0 && pitch % 4 == 0;
+#else
+  (void)fx, (void)out, (void)pitch;
+  return false;
+#endif
+}
+
+#if defined(__SSE2__)
+// Four pixels at a time to fx 16-byte stores.
+void repeat_streaming(const uint32_t* src, int fx, uint32_t* out) {
+  auto* o = reinterpret_cast<__m128i*>(out);
+  for (int x = 0; x < SCREEN_WIDTH; x += 4, o += fx) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+    if (fx == 2) {
+      _mm_stream_si128(o, _mm_unpacklo_epi32(v, v));
+      _mm_stream_si128(o + 1, _mm_unpackhi_epi32(v, v));
+    } else if (fx == 3) {
+      _mm_stream_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 0, 0)));
+      _mm_stream_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 1, 1)));
+      _mm_stream_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 2)));
+    } else {
+      _mm_stream_si128(o, _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 0, 0, 0)));
+      _mm_stream_si128(o + 1, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 1, 1, 1)));
+      _mm_stream_si128(o + 2, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 2, 2, 2)));
+      _mm_stream_si128(o + 3, _mm_shuffle_epi32(v, _MM_SHUFFLE(3, 3, 3, 3)));
     }
-    for (int j = 1; j < fy; ++j) std::memcpy(o + size_t(j) * size_t(pitch), o, row_bytes);
   }
+}
+#endif
+
+// A row of the picture with each pixel repeated fx times (streamed: can_stream holds).
+void repeat_into(const uint32_t* src, int fx, uint32_t* out, bool stream) {
+#if defined(__SSE2__)
+  if (stream) {
+    repeat_streaming(src, fx, out);
+    return;
+  }
+#else
+  (void)stream;
+#endif
+  switch (fx) {
+    case 1: std::memcpy(out, src, size_t(SCREEN_WIDTH) * 4); break;
+    case 2: repeat_row<2>(src, out); break;
+    case 3: repeat_row<3>(src, out); break;
+    case 4: repeat_row<4>(src, out); break;
+    default:
+      for (int x = 0; x < SCREEN_WIDTH; ++x) std::fill_n(out + size_t(x) * size_t(fx), fx, src[x]);
+  }
+}
+
+// The output rows to draw: those made from a changed source row (all when changed is null),
+// kept in written as spans.
+struct RowFilter {
+  const uint8_t* changed;
+  std::vector<RowSpan>* written;
+  bool wanted(const AxisTap& t) const {
+    return !changed || changed[t.source] || (t.weight != 256 && changed[t.source + 1]);
+  }
+  void note(int y) const {
+    if (!written) return;
+    if (!written->empty() && written->back().first + written->back().count == y) ++written->back().count;
+    else written->push_back({y, 1});
+  }
+};
+
+// Whole factor fx across, any rows: blending and dimming work byte by byte, so they are done
+// on the 320 source pixels and the result repeated, which gives the same bytes as repeating
+// first. An output row like the one above it is a copy of it (the filter keeps or skips both):
+// streamed, made again from the same source line, else copied from the row above.
+void scale_whole_columns(const uint32_t* picture, int fx, const std::vector<AxisTap>& rows,
+                         const std::vector<int>& levels, uint32_t* out, int pitch, const RowFilter& filter) {
+  const size_t row_bytes = size_t(SCREEN_WIDTH) * size_t(fx) * 4;
+  const bool stream = can_stream(fx, out, pitch);
+  uint32_t line[SCREEN_WIDTH];
+  const uint32_t* made = nullptr;   // the source line of the row above
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const AxisTap& t = rows[y];
+    if (!filter.wanted(t)) continue;
+    filter.note(int(y));
+    uint32_t* o = out + y * size_t(pitch);
+    const int level = levels[y];
+    if (made && y > 0 && t.source == rows[y - 1].source && t.weight == rows[y - 1].weight && level == levels[y - 1]) {
+      if (stream) repeat_into(made, fx, o, true);
+      else std::memcpy(o, o - pitch, row_bytes);
+      continue;
+    }
+    const uint32_t* a = picture + t.source * SCREEN_WIDTH;
+    if (t.weight != 256) {
+      blend_row(a, a + SCREEN_WIDTH, t.weight, level, line, SCREEN_WIDTH);
+      a = line;
+    } else if (level != 256) {
+      dim_row(a, level, line, SCREEN_WIDTH);
+      a = line;
+    }
+    repeat_into(a, fx, o, stream);
+    made = a;
+  }
+#if defined(__SSE2__)
+  if (stream) _mm_sfence();   // the streamed rows are seen by whoever reads the surface next
+#endif
 }
 
 }  // namespace
 
-void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch) {
+void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch,
+                   const uint8_t* rows_changed, std::vector<RowSpan>* written) {
+  if (written) written->clear();
   if (w <= 0 || h <= 0) return;
+  const RowFilter filter{rows_changed, written};
   // The taps and levels depend only on the size and the options: kept from the last call.
   static std::vector<AxisTap> columns, rows;
   static std::vector<int> levels;
@@ -118,9 +216,9 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
     int source, count, blend;   // blend: the weight of source in the pixel after, 0 for none
   };
   static std::vector<Run> runs;
-  // Whole factors on both axes with no blend and no dimming: each source pixel is repeated
-  // factor_x times straight into the first of its output rows, which the rest then copy.
-  static int factor_x = 0, factor_y = 0;
+  // A whole factor across (0 for none): each source pixel is repeated factor_x times straight
+  // into the output rows.
+  static int factor_x = 0;
   if (w != cached_w || h != cached_h || scaling != cached_scaling || crt != cached_crt) {
     columns = axis_taps(SCREEN_WIDTH, w, scaling);
     rows = axis_taps(SCREEN_HEIGHT, h, scaling);
@@ -143,16 +241,14 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
         if (taps[size_t(o)].weight != 256 || taps[size_t(o)].source != o / (dst / src)) return 0;
       return dst / src;
     };
-    const bool undimmed = std::all_of(levels.begin(), levels.end(), [](int l) { return l == 256; });
-    factor_x = undimmed ? whole(columns, SCREEN_WIDTH, w) : 0;
-    factor_y = factor_x ? whole(rows, SCREEN_HEIGHT, h) : 0;
+    factor_x = whole(columns, SCREEN_WIDTH, w);
     cached_w = w;
     cached_h = h;
     cached_scaling = scaling;
     cached_crt = crt;
   }
-  if (factor_x && factor_y) {
-    scale_whole(picture, factor_x, factor_y, out, pitch);
+  if (factor_x) {
+    scale_whole_columns(picture, factor_x, rows, levels, out, pitch, filter);
     return;
   }
   // Each source row widened once a call; the output rows copy or blend two of them.
@@ -177,6 +273,8 @@ void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool 
   for (int y = 0; y < h; ++y) {
     uint32_t* o = out + size_t(y) * pitch;
     const AxisTap& t = rows[size_t(y)];
+    if (!filter.wanted(t)) continue;
+    filter.note(y);
     const uint32_t* a = widen(t.source);
     const int level = levels[size_t(y)];
     if (t.weight == 256) {

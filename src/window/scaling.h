@@ -33,9 +33,16 @@ inline constexpr int CRT_DARK_LEVEL = 140;
 // by how much of the row they cover.
 std::vector<int> crt_row_levels(int h);
 
+// Output rows first .. first + count - 1.
+struct RowSpan {
+  int first, count;
+};
 // The picture (320x200, 0xAARRGGBB) into out (w x h, pitch in pixels). One thread at a time
-// (it keeps its tables from the last call).
-void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch);
+// (it keeps its tables from the last call). rows_changed (SCREEN_HEIGHT flags; null: every row):
+// only the output rows made from a changed source row are drawn, the rest of out is left as
+// it is; written (when given) gets the output rows drawn, in order, as spans.
+void scale_picture(const uint32_t* picture, int w, int h, Scaling scaling, bool crt, uint32_t* out, int pitch,
+                   const uint8_t* rows_changed = nullptr, std::vector<RowSpan>* written = nullptr);
 
 // "sharp" / "nearest"; false for anything else.
 bool parse_scaling(const std::string& name, Scaling& scaling);

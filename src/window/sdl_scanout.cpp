@@ -1,8 +1,9 @@
 // The window's picture: a frame through the colour table, scaled into the window. On a GPU
 // through SDL's renderer (a 320x200 texture, for sharp scaling enlarged by whole factors into a
 // render target that is then scaled linearly, the CRT lines as a mask multiplied over it); on
-// the software path (no OpenGL, or only a software one) the same picture is made on the CPU and
-// only when the frame, the colour table or the window changed.
+// the software path (no OpenGL, or only a software one) the same picture is made on the CPU,
+// only when the frame, the colour table or the window changed, and for a new frame under the
+// same colours only in the rows that changed.
 #include <SDL.h>
 
 #include <cstdio>
@@ -36,6 +37,13 @@ int target_w = 0, target_h = 0, mask_h = 0, picture_w = 0, picture_h = 0;
 uint8_t last_screen[FRAME_BYTES];
 uint8_t last_table[PALETTE_BYTES];
 bool have_last = false;
+// Software path: the picture's rows that differ from the last frame drawn, and the output rows
+// the last draw wrote (null spans: the whole window) for the present to send.
+uint8_t rows_changed[SCREEN_HEIGHT];
+std::vector<RowSpan> spans;
+bool partial = false;
+int picture_x = 0, picture_y = 0;
+bool had_hud = false;
 uint32_t pixels[FRAME_BYTES];
 uint32_t colours[256];
 
@@ -68,12 +76,16 @@ void set_vsync() {
     console_error("adaptive vsync is not available here; vsync stays on");
 }
 
-// The frame through the colour table as 0xAARRGGBB, into pixels.
-void convert(const uint8_t* scr, const uint8_t* table) {
+// The frame's changed rows (rows flags; all of them when the colour table changed) through the
+// colour table as 0xAARRGGBB, into pixels.
+void convert(const uint8_t* scr, const uint8_t* table, const uint8_t* rows) {
   for (int i = 0; i < 256; ++i)
     colours[i] = 0xFF000000u | uint32_t(dac_to_8bit(table[3 * i])) << 16 |
                  uint32_t(dac_to_8bit(table[3 * i + 1])) << 8 | dac_to_8bit(table[3 * i + 2]);
-  for (int i = 0; i < FRAME_BYTES; ++i) pixels[i] = colours[scr[i]];
+  for (int r = 0; r < SCREEN_HEIGHT; ++r) {
+    if (!rows[r]) continue;
+    for (int i = r * SCREEN_WIDTH; i < (r + 1) * SCREEN_WIDTH; ++i) pixels[i] = colours[scr[i]];
+  }
 }
 
 // The letterbox bars in black or colour 0 (the picture covers the rest).
@@ -153,8 +165,11 @@ bool software_surface() {
   return renderer != nullptr;
 }
 
-// The picture straight into the window's surface (drawn whole whenever anything is drawn).
+// The picture straight into the window's surface: whole, or (partial) only the output rows
+// made from changed rows, the rest being what the surface holds from the last draw.
 void draw_software(const ViewRect& v) {
+  picture_x = v.x;
+  picture_y = v.y;
   picture_w = v.w;
   picture_h = v.h;
   const uint32_t f = surface->format->format;
@@ -162,13 +177,18 @@ void draw_software(const ViewRect& v) {
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* base = static_cast<uint8_t*>(surface->pixels) + size_t(v.y) * surface->pitch + size_t(v.x) * 4;
   if (direct) {
-    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, reinterpret_cast<uint32_t*>(base), surface->pitch / 4);
+    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, reinterpret_cast<uint32_t*>(base), surface->pitch / 4,
+                  partial ? rows_changed : nullptr, &spans);
   } else {
+    // The staging rows follow the surface's: a partial draw converts only the rows it wrote.
     staging.resize(size_t(v.w) * v.h);
-    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, staging.data(), v.w);
+    scale_picture(pixels, v.w, v.h, opts.scaling, opts.crt, staging.data(), v.w, partial ? rows_changed : nullptr,
+                  &spans);
     base = static_cast<uint8_t*>(surface->pixels) + size_t(v.y) * surface->pitch +
            size_t(v.x) * surface->format->BytesPerPixel;
-    SDL_ConvertPixels(v.w, v.h, SDL_PIXELFORMAT_ARGB8888, staging.data(), v.w * 4, f, base, surface->pitch);
+    for (const RowSpan& span : spans)
+      SDL_ConvertPixels(v.w, span.count, SDL_PIXELFORMAT_ARGB8888, staging.data() + size_t(span.first) * v.w, v.w * 4, f,
+                        base + size_t(span.first) * surface->pitch, surface->pitch);
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
 }
@@ -181,7 +201,8 @@ bool scanout_open(SDL_Window* w, const WindowOptions& options, ScanoutPath path,
   window = w;
   software = use_software;
   have_last = false;
-  picture_w = picture_h = target_w = target_h = mask_h = 0;
+  partial = had_hud = false;
+  picture_x = picture_y = picture_w = picture_h = target_w = target_h = mask_h = 0;
   if (!software) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     // A render driver named by the user is kept even when it is a software OpenGL.
@@ -231,27 +252,54 @@ bool scanout_draw(const uint8_t* scr, const uint8_t* table, const std::string& h
   int w = 0, h = 0;
   if (!scanout_output_size(w, h)) return false;
   const ViewRect v = letterbox_rect(w, h, opts.integer_scaling);
-  const bool changed = !have_last || std::memcmp(scr, last_screen, FRAME_BYTES) != 0 ||
-                       std::memcmp(table, last_table, PALETTE_BYTES) != 0;
+  const bool table_changed = !have_last || std::memcmp(table, last_table, PALETTE_BYTES) != 0;
+  bool changed = table_changed;
+  for (int r = 0; r < SCREEN_HEIGHT; ++r) {
+    const size_t at = size_t(r) * SCREEN_WIDTH;
+    rows_changed[r] = table_changed || std::memcmp(scr + at, last_screen + at, SCREEN_WIDTH) != 0;
+    changed = changed || rows_changed[r];
+  }
   if (changed) {
     std::memcpy(last_screen, scr, FRAME_BYTES);
     std::memcpy(last_table, table, PALETTE_BYTES);
     have_last = true;
-    convert(scr, table);
+    convert(scr, table, rows_changed);
   }
-  // The software path keeps what it showed: nothing new, nothing to draw or present.
-  if (software && !changed && !force && !hud && v.w == picture_w && v.h == picture_h) return false;
-  clear(table, v, w, h);
+  const bool same_place = v.x == picture_x && v.y == picture_y && v.w == picture_w && v.h == picture_h;
+  // The software path keeps what it showed: nothing new, nothing to draw or present; a new frame
+  // under the same colours in the same place redraws only its changed rows (nothing may have
+  // been drawn over the picture since: no heads-up line then or now).
+  if (software && !changed && !force && !hud && same_place) return false;
+  partial = software && !table_changed && !force && !hud && !had_hud && same_place;
+  had_hud = hud;
+  if (!partial) clear(table, v, w, h);
   if (software) draw_software(v);
   else draw_gpu(v, changed);
+  // A frame whose changed rows make no output row (a picture smaller than 320x200) shows as before.
+  if (partial && spans.empty()) return false;
   if (!hud_text.empty()) hud_draw(renderer, hud_text, w, h);
   if (timeline) hud_draw_timeline(renderer, w, h);
   return true;
 }
 
 void scanout_present() {
-  if (software) SDL_UpdateWindowSurface(window);
-  else SDL_RenderPresent(renderer);
+  if (!software) {
+    SDL_RenderPresent(renderer);
+    return;
+  }
+  if (!partial) {
+    SDL_UpdateWindowSurface(window);
+    return;
+  }
+  // Only the rows drawn; many small spans go as the one band that holds them all.
+  constexpr size_t MOST_RECTS = 16;
+  std::vector<SDL_Rect> rects;
+  for (const RowSpan& span : spans) rects.push_back({picture_x, picture_y + span.first, picture_w, span.count});
+  if (rects.size() > MOST_RECTS) {
+    const int top = rects.front().y, bottom = rects.back().y + rects.back().h;
+    rects.assign(1, SDL_Rect{picture_x, top, picture_w, bottom - top});
+  }
+  SDL_UpdateWindowSurfaceRects(window, rects.data(), int(rects.size()));
 }
 
 void scanout_close() {

@@ -76,6 +76,67 @@ TEST(SharpScaling, WholeFactorsFillEveryPixelAndNoMore) {
   }
 }
 
+// The picture as the taps and row levels define it, pixel by pixel: each byte of a row's
+// source pixel (blended across by the column's weight, with its alpha made opaque), blended
+// with the next row's by the row's weight, then dimmed to the row's level.
+std::vector<uint32_t> reference_scale(const std::vector<uint32_t>& picture, int w, int h, Scaling scaling, bool crt) {
+  const std::vector<AxisTap> columns = axis_taps(320, w, scaling), rows = axis_taps(200, h, scaling);
+  const std::vector<int> levels = crt ? crt_row_levels(h) : std::vector<int>(size_t(h), 256);
+  const auto across = [&](int r, int x) {
+    const AxisTap& c = columns[size_t(x)];
+    const uint32_t a = picture[size_t(r * 320 + c.source)];
+    if (c.weight == 256) return a;
+    const uint32_t b = picture[size_t(r * 320 + c.source + 1)];
+    uint32_t v = 0xFF000000u;
+    for (int shift : {0, 8, 16})
+      v |= ((((a >> shift) & 255) * uint32_t(c.weight) + ((b >> shift) & 255) * uint32_t(256 - c.weight)) >> 8) << shift;
+    return v;
+  };
+  std::vector<uint32_t> out(size_t(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const AxisTap& t = rows[size_t(y)];
+    for (int x = 0; x < w; ++x) {
+      const uint32_t a = across(t.source, x), b = t.weight == 256 ? a : across(t.source + 1, x);
+      uint32_t v = 0;
+      for (int shift : {0, 8, 16, 24}) {
+        const uint32_t mixed = (((a >> shift) & 255) * uint32_t(t.weight) + ((b >> shift) & 255) * uint32_t(256 - t.weight)) >> 8;
+        v |= ((mixed * uint32_t(levels[size_t(y)])) >> 8) << shift;
+      }
+      out[size_t(y) * w + x] = v;
+    }
+  }
+  return out;
+}
+
+// Every size the window may have: whole factors both ways, whole columns with blended lines
+// (scale 3's 960x720), blends both ways, the CRT lines on and off; each exactly as defined.
+TEST(SharpScaling, EveryPathGivesThePictureTheTapsDefine) {
+  std::vector<uint32_t> picture(FRAME_BYTES);
+  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const struct {
+    int w, h;
+    Scaling scaling;
+    bool crt;
+  } cases[] = {{960, 720, Scaling::sharp, false}, {640, 480, Scaling::sharp, false}, {1280, 1000, Scaling::sharp, true},
+               {1280, 800, Scaling::sharp, true},  {960, 600, Scaling::sharp, false}, {1100, 700, Scaling::sharp, false},
+               {1066, 800, Scaling::sharp, true},  {960, 720, Scaling::nearest, false}, {1600, 1200, Scaling::sharp, false},
+               {1280, 960, Scaling::sharp, false}, {640, 400, Scaling::sharp, false}, {1600, 1000, Scaling::sharp, false}};
+  // Padding of 4 pixels keeps every row 16-byte aligned (the streamed rows), 5 does not.
+  for (const auto& c : cases) {
+    const std::vector<uint32_t> want = reference_scale(picture, c.w, c.h, c.scaling, c.crt);
+    for (int pad : {4, 5}) {
+      SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.crt ? " crt" : "") + " pad " + std::to_string(pad));
+      const int pitch = c.w + pad;
+      std::vector<uint32_t> out(size_t(pitch) * c.h, 0x12345678u);
+      scale_picture(picture.data(), c.w, c.h, c.scaling, c.crt, out.data(), pitch);
+      for (int y = 0; y < c.h; ++y) {
+        for (int x = 0; x < c.w; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], want[size_t(y * c.w + x)]) << x << "," << y;
+        for (int x = c.w; x < pitch; ++x) ASSERT_EQ(out[size_t(y * pitch + x)], 0x12345678u) << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(Crt, EverySecondLineOfTheDoubleScanIsDarkFrom800LinesOn) {
   EXPECT_EQ(crt_row_levels(799), std::vector<int>(799, 256));
   const std::vector<int> at800 = crt_row_levels(800);

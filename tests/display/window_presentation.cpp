@@ -210,6 +210,57 @@ TEST_P(PresentationTest, TheHeadsUpLineAndTimelineFollowEveryNewSize) {
   }
 }
 
+Window find_window(Display* d, Window w, const char* name);
+
+// What the X server shows in the window named "retrace", as 0xRRGGBB.
+std::vector<uint32_t> server_picture(int w, int h) {
+  std::vector<uint32_t> out;
+  Display* d = XOpenDisplay(nullptr);
+  if (!d) return out;
+  const Window window = find_window(d, DefaultRootWindow(d), "retrace");
+  XImage* image = window ? XGetImage(d, window, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap) : nullptr;
+  if (image) {
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) out.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+    XDestroyImage(image);
+  }
+  XCloseDisplay(d);
+  return out;
+}
+
+// A new frame that differs in a few rows (the software path draws and sends only those):
+// the window then shows what a whole draw of that frame shows, and the same frame again is
+// nothing new.
+TEST_P(PresentationTest, AFrameWithAFewChangedRowsShowsAsIfDrawnWhole) {
+  open(WindowOptions{});
+  draw_checkerboard();
+  uint8_t before[FRAME_BYTES], after[FRAME_BYTES], table[PALETTE_BYTES];
+  snapshot_display(before, table);
+  table[6] = 63;   // colour 2: red
+  std::memcpy(after, before, FRAME_BYTES);
+  for (int row : {0, 57, 58, 120, 199}) std::memset(after + row * SCREEN_WIDTH, 2, SCREEN_WIDTH);
+  after[100 * SCREEN_WIDTH + 5] = 2;   // one pixel
+  ASSERT_TRUE(scanout_draw(before, table, "", false, true));
+  window_present();
+  ASSERT_TRUE(scanout_draw(after, table, "", false, false));
+  window_present();
+  const std::vector<uint32_t> changed = server_picture(960, 720);
+  // The software path keeps the picture it drew (the GPU path draws every refresh).
+  if (!GetParam()) {
+    EXPECT_FALSE(scanout_draw(after, table, "", false, false)) << "nothing new to draw";
+  }
+  ASSERT_TRUE(scanout_draw(after, table, "", false, true));
+  window_present();
+  const std::vector<uint32_t> whole = server_picture(960, 720);
+  ASSERT_EQ(whole.size(), size_t(960 * 720));
+  ASSERT_EQ(changed.size(), whole.size());
+  EXPECT_EQ(whole[size_t(58 * 36 / 10 * 960 + 480)], 0xFF0000u) << "a changed row shows";
+  EXPECT_EQ(whole[size_t(362 * 960 + 16)], 0xFF0000u) << "the changed pixel shows";
+  for (int y = 0; y < 720; ++y)
+    for (int x = 0; x < 960; ++x)
+      ASSERT_EQ(changed[size_t(y * 960 + x)], whole[size_t(y * 960 + x)]) << x << "," << y;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, PresentationTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "OpenGL" : "Software"; });
 
