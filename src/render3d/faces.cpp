@@ -6,12 +6,16 @@
 #include "render3d/render.h"
 #include "render3d/thread_pool.h"
 
+namespace {
+
 // Selection stays on one thread: it reads the vertices projection has just written on this
 // one, and sharing it out cost more in moving them between cores than it saved (measured).
-void select_faces(Object3D& object) {
+template <bool MAP>
+void select(Object3D& object) {
   object.draw_count = 0;
   for (int32_t f = 0; f < object.face_count; ++f) {
-    const Face3D& face = object.faces[f];
+    Face3D& face = object.faces[f];
+    if constexpr (MAP) map_face(object, face);
     const Vertex3D& a = object.vertices[face.vertex_index[0]];
     const Vertex3D& b = object.vertices[face.vertex_index[1]];
     const Vertex3D& c = object.vertices[face.vertex_index[2]];
@@ -26,6 +30,18 @@ void select_faces(Object3D& object) {
       object.depth_key[f] =
           static_cast<int32_t>(uint32_t(a.view_z) + uint32_t(b.view_z) + uint32_t(c.view_z));
     }
+  }
+}
+
+}  // namespace
+
+void select_faces(Object3D& object) { select<false>(object); }
+
+void select_mapped_faces(Object3D& object) {
+  if (object.env_mapping == 1) {
+    select<true>(object);
+  } else {
+    select<false>(object);
   }
 }
 

@@ -20,37 +20,7 @@ using namespace raster_rows;
 
 void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua, int32_t va,
                int32_t ub, int32_t vb) {
-  if (xa == xb) return;
-  if (row < 0 || row >= EDGE_ROWS) return;  // never outside the render target
-  // Left end first; selects rather than a branch, as the order is a coin toss per row.
-  const bool flip = xa > xb;
-  const int32_t x0 = flip ? xb : xa, x1 = flip ? xa : xb;
-  const int32_t u0 = flip ? ub : ua, u1 = flip ? ua : ub;
-  const int32_t v0 = flip ? vb : va, v1 = flip ? va : vb;
-  xa = x0, xb = x1, ua = u0, ub = u1, va = v0, vb = v1;
-  // The steps come from the full span, before clipping.
-  const int32_t n = wrap32(int64_t{xb} - xa + 1);
-  uint32_t u = uint32_t(ua) << 8;
-  uint32_t v = uint32_t(va) << 8;
-  const uint32_t u_step = uint32_t(div32(wrap32((int64_t{ub} - ua + 1) * 256), n));
-  const uint32_t v_step = uint32_t(div32(wrap32((int64_t{vb} - va + 1) * 256), n));
-  if (xb > 318) {
-    if (xa > 318) return;
-    xb = FRAME_WIDTH - 1;
-  }
-  if (xa < 0) {
-    if (xb < 0) return;
-    const uint32_t skipped = uint32_t(0) - uint32_t(xa);
-    u += skipped * u_step;
-    v += skipped * v_step;
-    xa = 0;
-  }
-  uint8_t* out = object.render_target + row * FRAME_WIDTH + xa;
-  if (span_loop == span_portable) {
-    span_portable_inline(out, object.texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
-  } else {
-    span_loop(out, object.texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
-  }
+  fill_row(object.render_target, object.texture, xa, xb, row, ua, va, ub, vb);
 }
 
 namespace {

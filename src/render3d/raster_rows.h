@@ -8,6 +8,7 @@
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
 #include "render3d/render.h"
+#include "render3d/spans.h"
 
 namespace raster_rows {
 
@@ -22,6 +23,43 @@ inline int32_t div32(int32_t a, int32_t b) {
   if (b == 0) return 0;
   if (b == -1) return wrap32(-int64_t{a});
   return a / b;
+}
+
+// fill_span on a render target and texture: inlined into the triangle's row loop, which then
+// keeps the two pointers in registers instead of passing eight arguments per row.
+inline void fill_row(uint8_t* target, const uint8_t* texture, int32_t xa, int32_t xb, int32_t row, int32_t ua,
+                     int32_t va, int32_t ub, int32_t vb) {
+  if (xa == xb) return;
+  if (row < 0 || row >= EDGE_ROWS) return;  // never outside the render target
+  // Left end first; selects rather than a branch, as the order is a coin toss per row.
+  const bool flip = xa > xb;
+  const int32_t x0 = flip ? xb : xa, x1 = flip ? xa : xb;
+  const int32_t u0 = flip ? ub : ua, u1 = flip ? ua : ub;
+  const int32_t v0 = flip ? vb : va, v1 = flip ? va : vb;
+  xa = x0, xb = x1, ua = u0, ub = u1, va = v0, vb = v1;
+  // The steps come from the full span, before clipping.
+  const int32_t n = wrap32(int64_t{xb} - xa + 1);
+  uint32_t u = uint32_t(ua) << 8;
+  uint32_t v = uint32_t(va) << 8;
+  const uint32_t u_step = uint32_t(div32(wrap32((int64_t{ub} - ua + 1) * 256), n));
+  const uint32_t v_step = uint32_t(div32(wrap32((int64_t{vb} - va + 1) * 256), n));
+  if (xb > 318) {
+    if (xa > 318) return;
+    xb = FRAME_WIDTH - 1;
+  }
+  if (xa < 0) {
+    if (xb < 0) return;
+    const uint32_t skipped = uint32_t(0) - uint32_t(xa);
+    u += skipped * u_step;
+    v += skipped * v_step;
+    xa = 0;
+  }
+  uint8_t* out = target + row * FRAME_WIDTH + xa;
+  if (span_loop == span_portable) {
+    span_portable_inline(out, texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
+  } else {
+    span_loop(out, texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
+  }
 }
 
 // The edge tables of one row, both crossings side by side, so that the slot a crossing goes to
@@ -105,9 +143,11 @@ inline void draw_triangle_rows(Object3D& object, EdgeRow* rows, const BandTriang
   scan_edge_rows(rows, t.x[0], t.y[0], t.x[1], t.y[1], t.uv[0], t.uv[1], t.uv[2], t.uv[3], top, bottom);
   scan_edge_rows(rows, t.x[1], t.y[1], t.x[2], t.y[2], t.uv[2], t.uv[3], t.uv[4], t.uv[5], top, bottom);
   scan_edge_rows(rows, t.x[2], t.y[2], t.x[0], t.y[0], t.uv[4], t.uv[5], t.uv[0], t.uv[1], top, bottom);
+  uint8_t* const target = object.render_target;
+  const uint8_t* const texture = object.texture;
   for (int32_t r = top; r < bottom; ++r) {
     const EdgeRow& e = rows[r];
-    fill_span(object, e.x[0], e.x[1], r, e.u[0], e.v[0], e.u[1], e.v[1]);
+    fill_row(target, texture, e.x[0], e.x[1], r, e.u[0], e.v[0], e.u[1], e.v[1]);
   }
 }
 

@@ -5,13 +5,16 @@
 
 void place_object(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z, int32_t centre_x,
                   int32_t centre_y) {
-  transform_vertices(object, table_angle(angle_x), table_angle(angle_y), table_angle(angle_z));
-  compute_env_coords(object);
-  project_vertices(object, centre_x, centre_y);
+  // transform_vertices, the vertices' part of compute_env_coords and project_vertices, in one pass.
+  transform_and_project(object, angle_x, angle_y, angle_z, centre_x, centre_y);
 }
 
 void draw_placed_object(Object3D& object) {
-  select_faces(object);
+  // The faces' part of compute_env_coords and select_faces, in one pass. The faces' texture
+  // coordinates are read only by this frame's drawing, so they are made here rather than with the
+  // vertices: a frame that is placed but not drawn leaves them as the next drawn frame makes them
+  // anyway.
+  select_mapped_faces(object);
   if (object.draw_count > 0) sort_faces(object);
   draw_faces(object);
 }

@@ -39,74 +39,96 @@ inline int32_t env_coord(float n) {
   return static_cast<int32_t>(e);
 }
 
+// The sines and cosines of one frame's three angles, 0 and 1 standing for no rotation.
+struct Rotation {
+  int32_t angle_x, angle_y, angle_z;
+  double cx, sx, cy, sy, cz, sz;
+};
+
+Rotation rotation_of(int32_t angle_x, int32_t angle_y, int32_t angle_z) {
+  Rotation r{table_angle(angle_x), table_angle(angle_y), table_angle(angle_z), 0, 0, 0, 0, 0, 0};
+  r.cy = cos_table[r.angle_y > 0 ? r.angle_y : 0], r.sy = sin_table[r.angle_y > 0 ? r.angle_y : 0];
+  r.cz = cos_table[r.angle_z > 0 ? r.angle_z : 0], r.sz = sin_table[r.angle_z > 0 ? r.angle_z : 0];
+  r.cx = cos_table[r.angle_x > 0 ? r.angle_x : 0], r.sx = sin_table[r.angle_x > 0 ? r.angle_x : 0];
+  return r;
+}
+
+inline void rotate_vertex(Vertex3D& v, const Rotation& r) {
+  // 16.16 to whole units, truncating toward zero (what C++ division does).
+  int32_t x = v.model_x / 65536;
+  int32_t y = v.model_y / 65536;
+  int32_t z = v.model_z / 65536;
+  v.view_normal_x = v.normal_x;
+  v.view_normal_y = v.normal_y;
+  v.view_normal_z = v.normal_z;
+  if (r.angle_y > 0) {
+    rotate_position(r.cy, r.sy, x, z);
+    rotate_normal(r.cy, r.sy, v.view_normal_x, v.view_normal_z);
+  }
+  if (r.angle_z > 0) {
+    rotate_position(r.cz, r.sz, x, y);
+    rotate_normal(r.cz, r.sz, v.view_normal_x, v.view_normal_y);
+  }
+  if (r.angle_x > 0) {
+    rotate_position(r.cx, r.sx, y, z);
+    rotate_normal(r.cx, r.sx, v.view_normal_y, v.view_normal_z);
+  }
+  v.view_x = x;
+  v.view_y = y;
+  v.view_z = z;
+}
+
+inline void vertex_env_coords(Vertex3D& v) {
+  v.env_u = env_coord(v.view_normal_x);
+  v.env_v = env_coord(v.view_normal_y);
+}
+
+inline void project_vertex(Vertex3D& v, const std::atomic<int32_t>& distance_word, int32_t centre_x,
+                           int32_t centre_y) {
+  // The sync handler may change the distance during a render; each vertex reads it afresh.
+  const int32_t distance = flow_read(distance_word);
+  const int32_t zv = wrap32(int64_t{v.view_z} + distance);
+  if (zv <= 1) {
+    v.in_front = 0;  // the screen position stays as it was
+    return;
+  }
+  // 256 * view is formed in 32 bits before the division; zv > 1, so the quotient fits.
+  const int32_t px = wrap32(int64_t{v.view_x} * 256);
+  const int32_t py = wrap32(int64_t{v.view_y} * 256);
+  v.screen_x = wrap32(int64_t{centre_x} + px / zv);
+  v.screen_y = wrap32(int64_t{centre_y} + py / zv);
+  v.in_front = 1;
+}
+
 }  // namespace
 
 void transform_vertices(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z) {
-  angle_x = table_angle(angle_x);
-  angle_y = table_angle(angle_y);
-  angle_z = table_angle(angle_z);
-  const double cy = cos_table[angle_y > 0 ? angle_y : 0], sy = sin_table[angle_y > 0 ? angle_y : 0];
-  const double cz = cos_table[angle_z > 0 ? angle_z : 0], sz = sin_table[angle_z > 0 ? angle_z : 0];
-  const double cx = cos_table[angle_x > 0 ? angle_x : 0], sx = sin_table[angle_x > 0 ? angle_x : 0];
-  for (int32_t i = 0; i < object.vertex_count; ++i) {
-    Vertex3D& v = object.vertices[i];
-    // 16.16 to whole units, truncating toward zero (what C++ division does).
-    int32_t x = v.model_x / 65536;
-    int32_t y = v.model_y / 65536;
-    int32_t z = v.model_z / 65536;
-    v.view_normal_x = v.normal_x;
-    v.view_normal_y = v.normal_y;
-    v.view_normal_z = v.normal_z;
-    if (angle_y > 0) {
-      rotate_position(cy, sy, x, z);
-      rotate_normal(cy, sy, v.view_normal_x, v.view_normal_z);
-    }
-    if (angle_z > 0) {
-      rotate_position(cz, sz, x, y);
-      rotate_normal(cz, sz, v.view_normal_x, v.view_normal_y);
-    }
-    if (angle_x > 0) {
-      rotate_position(cx, sx, y, z);
-      rotate_normal(cx, sx, v.view_normal_y, v.view_normal_z);
-    }
-    v.view_x = x;
-    v.view_y = y;
-    v.view_z = z;
-  }
+  const Rotation r = rotation_of(angle_x, angle_y, angle_z);
+  for (int32_t i = 0; i < object.vertex_count; ++i) rotate_vertex(object.vertices[i], r);
+}
+
+void map_faces(Object3D& object) {
+  if (object.env_mapping != 1) return;
+  for (int32_t j = 0; j < object.face_count; ++j) map_face(object, object.faces[j]);
 }
 
 void compute_env_coords(Object3D& object) {
-  for (int32_t i = 0; i < object.vertex_count; ++i) {
-    Vertex3D& v = object.vertices[i];
-    v.env_u = env_coord(v.view_normal_x);
-    v.env_v = env_coord(v.view_normal_y);
-  }
-  if (object.env_mapping != 1) return;
-  for (int32_t j = 0; j < object.face_count; ++j) {
-    Face3D& f = object.faces[j];
-    for (int k = 0; k < 3; ++k) {
-      const Vertex3D& v = object.vertices[f.vertex_index[k]];
-      f.tex_uv[2 * k] = static_cast<uint8_t>(v.env_u & 0xFF);
-      f.tex_uv[2 * k + 1] = static_cast<uint8_t>(v.env_v & 0xFF);
-    }
-  }
+  for (int32_t i = 0; i < object.vertex_count; ++i) vertex_env_coords(object.vertices[i]);
+  map_faces(object);
 }
 
 void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y) {
+  for (int32_t i = 0; i < object.vertex_count; ++i)
+    project_vertex(object.vertices[i], object.distance, centre_x, centre_y);
+}
+
+void transform_and_project(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
+                           int32_t centre_x, int32_t centre_y) {
+  const Rotation r = rotation_of(angle_x, angle_y, angle_z);
   for (int32_t i = 0; i < object.vertex_count; ++i) {
     Vertex3D& v = object.vertices[i];
-    // The sync handler may change the distance during a render; each vertex reads it afresh.
-    const int32_t distance = flow_read(object.distance);
-    const int32_t zv = wrap32(int64_t{v.view_z} + distance);
-    if (zv <= 1) {
-      v.in_front = 0;
-      continue;
-    }
-    // 256 * view is formed in 32 bits before the division; zv > 1, so the quotient fits.
-    const int32_t px = wrap32(int64_t{v.view_x} * 256);
-    const int32_t py = wrap32(int64_t{v.view_y} * 256);
-    v.screen_x = wrap32(int64_t{centre_x} + px / zv);
-    v.screen_y = wrap32(int64_t{centre_y} + py / zv);
-    v.in_front = 1;
+    rotate_vertex(v, r);
+    vertex_env_coords(v);
+    project_vertex(v, object.distance, centre_x, centre_y);
   }
 }

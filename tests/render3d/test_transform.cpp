@@ -1,6 +1,9 @@
 // Rotation, environment coordinates and projection of single vertices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <tuple>
+
 #include "render3d/render.h"
 #include "render_fixture.h"
 
@@ -161,6 +164,49 @@ TEST_F(TransformTest, ProjectionWrapsIn32Bits) {
   EXPECT_EQ(t->vertices[0].in_front, 1);
   EXPECT_EQ(t->vertices[0].screen_x, int32_t(uint32_t(INT32_MAX) + 30000u * 128u));
   EXPECT_EQ(t->vertices[0].screen_y, int32_t(uint32_t(INT32_MIN) - 30000u * 128u));
+}
+
+// The two fused passes render_object runs give every field the four steps give, for each
+// env_mapping mode, with a vertex behind the viewer that keeps last frame's screen position.
+TEST_F(TransformTest, FusedPassesMatchTheSeparateSteps) {
+  for (int32_t mode : {1, 0}) {
+    TestObject separate, fused;
+    for (TestObject* t : {&separate, &fused}) {
+      (*t)->env_mapping = mode;
+      t->add_vertex(100, -50, 20, 0.6f, -0.8f, 0);
+      t->add_vertex(-70, 40, -30, -0.3f, 0.9f, 0.3f);
+      t->add_vertex(10, 90, 60, 0, 0, 1);
+      t->add_vertex(5, 5, -900, 1, 0, 0);  // behind the viewer at distance 600
+      (*t)->vertices[3].screen_x = 1234;
+      (*t)->vertices[3].screen_y = -77;
+      t->add_face(0, 1, 2);
+      t->add_face(2, 1, 0);
+      t->add_face(0, 3, 2);
+      t->add_face(3, 0, 1);
+      for (int f = 0; f < 4; ++f) (*t)->faces[f].tex_uv[0] = uint8_t(9 + f);
+    }
+    transform_vertices(*separate, 20, 410, 300);
+    compute_env_coords(*separate);
+    project_vertices(*separate, 160, 100);
+    select_faces(*separate);
+    transform_and_project(*fused, 20, 410, 300, 160, 100);
+    select_mapped_faces(*fused);
+    for (int i = 0; i < 4; ++i) {
+      const Vertex3D &a = separate->vertices[i], &b = fused->vertices[i];
+      EXPECT_EQ(std::tie(a.view_x, a.view_y, a.view_z, a.screen_x, a.screen_y, a.in_front, a.env_u, a.env_v),
+                std::tie(b.view_x, b.view_y, b.view_z, b.screen_x, b.screen_y, b.in_front, b.env_u, b.env_v))
+          << mode << " vertex " << i;
+      EXPECT_TRUE(std::equal(separate->faces[i].tex_uv, separate->faces[i].tex_uv + 6, fused->faces[i].tex_uv))
+          << mode << " face " << i;
+    }
+    EXPECT_EQ(separate->vertices[3].screen_x, 1234);
+    ASSERT_EQ(separate->draw_count, fused->draw_count) << mode;
+    EXPECT_GT(separate->draw_count, 0);
+    for (int p = 0; p < separate->draw_count; ++p) {
+      EXPECT_EQ(separate->draw_list[p], fused->draw_list[p]) << mode;
+      EXPECT_EQ(separate->depth_key[separate->draw_list[p]], fused->depth_key[fused->draw_list[p]]) << mode;
+    }
+  }
 }
 
 }  // namespace
