@@ -4,15 +4,16 @@ namespace {
 
 // The ramp from black through violet and red to a warm cream: its top is not pure white, so
 // the reversed palette's background, index 0 there, reads as paper rather than glare. The step
-// from red to cream over 176..194 draws a blurred letter added to that paper (indices 61..79
-// there) with a crisp red edge rather than a haze.
+// from red to cream over 132..146 (indices 109..123 in the reversed palette) cuts a blurred
+// letter added to that paper near half its value, where a blurred edge stays put: strokes keep
+// their width and counters stay open for longer than with a cut near the foot of the blur.
 struct Key {
   int index, r, g, b;   // 6-bit components
 };
 
 constexpr Key KEYS[] = {
     {0, 0, 0, 0},      {36, 3, 3, 15},    {80, 17, 5, 30},  {124, 47, 15, 28},
-    {176, 54, 18, 18}, {194, 63, 52, 28}, {255, 63, 61, 52},
+    {132, 54, 18, 18}, {146, 63, 52, 28}, {255, 63, 61, 52},
 };
 
 Palette8 build() {
