@@ -9,6 +9,13 @@
 
 namespace {
 
+// A 320x200 opaque picture whose neighbouring pixels all differ.
+std::vector<uint32_t> hashed_picture() {
+  std::vector<uint32_t> picture(FRAME_BYTES);
+  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  return picture;
+}
+
 bool black_or_white(uint32_t c) { return c == 0xFF000000u || c == 0xFFFFFFFFu; }
 
 TEST(SharpScaling, EverySourceLineCoversTheFloorOrCeilingOfTheFactor) {
@@ -41,8 +48,7 @@ TEST(SharpScaling, EverySourceLineCoversTheFloorOrCeilingOfTheFactor) {
 }
 
 TEST(SharpScaling, WholeFactorsAreExactAndNearestNeverBlends) {
-  std::vector<uint32_t> picture(FRAME_BYTES);
-  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const std::vector<uint32_t> picture = hashed_picture();
   std::vector<uint32_t> out(960 * 600), near(960 * 600);
   scale_picture(picture.data(), 960, 600, Scaling::sharp, false, out.data(), 960);
   for (int y = 0; y < 600; y += 7)
@@ -56,8 +62,7 @@ TEST(SharpScaling, WholeFactorsAreExactAndNearestNeverBlends) {
 // Whole factors, equal or not on the two axes, into a surface wider than the picture: every
 // pixel is its source pixel, and the surface's padding is left alone.
 TEST(SharpScaling, WholeFactorsFillEveryPixelAndNoMore) {
-  std::vector<uint32_t> picture(FRAME_BYTES);
-  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const std::vector<uint32_t> picture = hashed_picture();
   const struct {
     int fx, fy;
     Scaling scaling;
@@ -111,8 +116,7 @@ std::vector<uint32_t> reference_scale(const std::vector<uint32_t>& picture, int 
 // Every size the window may have: whole factors both ways, whole columns with blended lines
 // (scale 3's 960x720), blends both ways, the CRT lines on and off; each exactly as defined.
 TEST(SharpScaling, EveryPathGivesThePictureTheTapsDefine) {
-  std::vector<uint32_t> picture(FRAME_BYTES);
-  for (int i = 0; i < FRAME_BYTES; ++i) picture[size_t(i)] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+  const std::vector<uint32_t> picture = hashed_picture();
   const struct {
     int w, h;
     Scaling scaling;
