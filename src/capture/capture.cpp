@@ -65,30 +65,30 @@ void send(ChildProcess& child, int pipe, const void* data, size_t size, size_t k
   }
 }
 
-// The screen's indices followed by its colour table as 8-bit B, G, R, 255 entries.
+// The colour table as 256 entries of 8-bit B, G, R and the given fourth byte.
+void pack_colours(const uint8_t* table, uint8_t fourth, uint8_t* out) {
+  for (int i = 0; i < 256; ++i, out += 4) {
+    out[0] = dac_to_8bit(table[3 * i + 2]);
+    out[1] = dac_to_8bit(table[3 * i + 1]);
+    out[2] = dac_to_8bit(table[3 * i]);
+    out[3] = fourth;
+  }
+}
+
+// The screen's indices followed by its colour table as B, G, R, 255 entries.
 void pack_indices(const uint8_t* scr, const uint8_t* table) {
   packet.resize(FRAME_BYTES + 256 * 4);
   std::memcpy(packet.data(), scr, FRAME_BYTES);
-  uint8_t* p = packet.data() + FRAME_BYTES;
-  for (int i = 0; i < 256; ++i, p += 4) {
-    p[0] = dac_to_8bit(table[3 * i + 2]);
-    p[1] = dac_to_8bit(table[3 * i + 1]);
-    p[2] = dac_to_8bit(table[3 * i]);
-    p[3] = 255;
-  }
+  pack_colours(table, 255, packet.data() + FRAME_BYTES);
 }
 
 // The screen through its colour table as B, G, R, 0 pixels (what FFV1 codes from).
 void pack_bgr0(const uint8_t* scr, const uint8_t* table) {
-  uint32_t colours[256];
-  for (int i = 0; i < 256; ++i) {
-    const uint8_t bgr0[4] = {dac_to_8bit(table[3 * i + 2]), dac_to_8bit(table[3 * i + 1]),
-                             dac_to_8bit(table[3 * i]), 0};
-    std::memcpy(&colours[i], bgr0, 4);
-  }
+  uint8_t colours[256 * 4];
+  pack_colours(table, 0, colours);
   packet.resize(size_t(FRAME_BYTES) * 4);
   uint8_t* p = packet.data();
-  for (int i = 0; i < FRAME_BYTES; ++i, p += 4) std::memcpy(p, &colours[scr[i]], 4);
+  for (int i = 0; i < FRAME_BYTES; ++i, p += 4) std::memcpy(p, colours + 4 * scr[i], 4);
 }
 
 // The picture padded with black to the frame (the PNG frames; ffmpeg pads its own).

@@ -12,6 +12,11 @@ void add_bitexact_output(std::vector<std::string>& args, const char* format, con
               {"-fflags", "+bitexact", "-flags", "+bitexact", "-map_metadata", "-1", "-f", format, out_path});
 }
 
+// ffmpeg quiet but for errors, never reading the terminal, replacing its output.
+std::vector<std::string> ffmpeg_head(const std::string& ffmpeg) {
+  return {ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+}
+
 std::string size_text(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 // The enlargement, the padding, the aspect flag and the colour conversion, applied by the
@@ -68,7 +73,7 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
       screen ? size_text(SCREEN_WIDTH, SCREEN_HEIGHT) : size_text(job.layout.picture_width, job.layout.picture_height);
   const char* pixels = input == EncodeInput::indices ? "pal8" : input == EncodeInput::bgr0 ? "bgr0" : "rgb24";
   const std::string rate = std::to_string(job.rate.num) + "/" + std::to_string(job.rate.den);
-  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y"};
+  std::vector<std::string> args = ffmpeg_head(ffmpeg);
   args.insert(args.end(), {"-f", "rawvideo", "-pix_fmt", pixels, "-s", size, "-framerate", rate,
                            "-thread_queue_size", "64", "-probesize", "32", "-analyzeduration", "0", "-i", job.video_input});
   // Both inputs are described in full: ffmpeg opens them one after the other, and probing seconds
@@ -109,17 +114,18 @@ std::vector<std::string> ffmpeg_capture_args(const std::string& ffmpeg, const En
 
 std::vector<std::string> ffmpeg_music_args(const std::string& ffmpeg, const EncodeJob& job,
                                            const std::string& out_path) {
-  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "s16le", "-ar",
-                                std::to_string(job.audio_rate), "-ac", "2", "-i", "pipe:0", "-c:a", "aac", "-b:a",
-                                AAC_BITRATE};
+  std::vector<std::string> args = ffmpeg_head(ffmpeg);
+  args.insert(args.end(), {"-f", "s16le", "-ar", std::to_string(job.audio_rate), "-ac", "2", "-i", "pipe:0", "-c:a",
+                           "aac", "-b:a", AAC_BITRATE});
   add_bitexact_output(args, "mp4", out_path);
   return args;
 }
 
 std::vector<std::string> ffmpeg_join_args(const std::string& ffmpeg, const std::string& pictures,
                                           const std::string& music, const std::string& out_path) {
-  std::vector<std::string> args{ffmpeg, "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", pictures,
-                                "-i", music, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart"};
+  std::vector<std::string> args = ffmpeg_head(ffmpeg);
+  args.insert(args.end(),
+              {"-i", pictures, "-i", music, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags", "+faststart"});
   add_bitexact_output(args, "mp4", out_path);
   return args;
 }
