@@ -2,7 +2,7 @@
 // legible a text card is on the screen, frame by frame.
 #pragma once
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,16 +15,24 @@ namespace frames {
 inline constexpr int W = 320, H = 200;
 inline constexpr size_t FRAME_BYTES = 64000, TABLE_BYTES = 768, RECORD_BYTES = FRAME_BYTES + TABLE_BYTES;
 
-// The music position of every presented frame: the last "S position row" line before each "P".
-inline std::vector<int> frame_positions(const std::string& trace) {
+// Position * 64 + row of every presented frame: the last "S position row" line before each "P".
+inline std::vector<int> frame_rows(const std::string& trace) {
   std::vector<int> out;
   std::istringstream lines(trace);
   std::string line;
-  int position = 0;
+  int at = 0;
   while (std::getline(lines, line)) {
-    if (line.rfind("S ", 0) == 0) position = std::atoi(line.c_str() + 2);
-    else if (line.rfind("P ", 0) == 0) out.push_back(position);
+    int position = 0, row = 0;
+    if (std::sscanf(line.c_str(), "S %d %d", &position, &row) == 2) at = position * 64 + row;
+    else if (line.rfind("P ", 0) == 0) out.push_back(at);
   }
+  return out;
+}
+
+// The music position of every presented frame.
+inline std::vector<int> frame_positions(const std::string& trace) {
+  std::vector<int> out = frame_rows(trace);
+  for (int& at : out) at /= 64;
   return out;
 }
 

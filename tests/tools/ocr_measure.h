@@ -12,20 +12,6 @@
 
 namespace ocr {
 
-// Position * 64 + row of every presented frame: the last "S position row" before each "P".
-inline std::vector<int> frame_rows(const std::string& trace) {
-  std::vector<int> out;
-  std::istringstream lines(trace);
-  std::string line;
-  int at = 0;
-  while (std::getline(lines, line)) {
-    int position = 0, row = 0;
-    if (std::sscanf(line.c_str(), "S %d %d", &position, &row) == 2) at = position * 64 + row;
-    else if (line.rfind("P ", 0) == 0) out.push_back(at);
-  }
-  return out;
-}
-
 struct Crop {
   int x = 0, y = 0, w = frames::W, h = frames::H;
 };

@@ -343,7 +343,7 @@ TEST(OnScreen, CardsReadByOcr) {
   const std::string run = "cd '" + dir.path.string() + "' && '" + program + "' --headless";
   ASSERT_EQ(std::system((run + " --trace trace.txt >/dev/null 2>&1").c_str()), 0);
   const std::vector<uint8_t> trace = read_file_bytes(dir / "trace.txt");
-  const std::vector<int> rows = ocr::frame_rows(std::string(trace.begin(), trace.end()));
+  const std::vector<int> rows = frames::frame_rows(std::string(trace.begin(), trace.end()));
 
   struct Line {
     ocr::Crop crop;
