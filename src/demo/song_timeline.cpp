@@ -64,6 +64,7 @@ bool read_song_timeline(const char* path, SongTimeline& song) {
   // The header's initial speed (ticks a row) and tempo (BPM): a tick lasts 2.5 / BPM s.
   const int speed = bytes[76] | bytes[77] << 8, bpm = bytes[78] | bytes[79] << 8;
   song.seconds_per_row = (speed > 0 ? speed : 6) * 2.5 / (bpm > 0 ? bpm : 125);
+  song.steady = scan.steady;
   return !song.rows_per_position.empty();
 }
 

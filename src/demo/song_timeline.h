@@ -10,11 +10,13 @@
 struct SongTimeline {
   std::vector<int> rows_per_position;   // in order-list order
   double seconds_per_row = 0;           // from the module's initial speed and tempo
+  bool steady = false;                  // it keeps that pace and plays its orders in order
 };
 
 // false when the module cannot be read or is not an XM (the run reports that itself later).
 bool read_song_timeline(const char* path, SongTimeline& song);
 // Nanoseconds of music before the point, at the song's initial pace.
+// (The fast-forward's use of a steady song's pace: set_steady_song in play_range.h.)
 int64_t play_point_ns(const SongTimeline& song, const PlayPoint& point);
 // A start past the song's last row or not before the natural end, an end past the song's last
 // row, or an end at or before the start (the beginning without one): false with a message.

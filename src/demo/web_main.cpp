@@ -30,10 +30,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string error;
+  SongTimeline song;
+  const bool song_read = read_song_timeline("vastsong.xm", song);
+  if (song_read && song.steady) set_steady_song(song.rows_per_position, song.seconds_per_row);
   if (!start_text.empty()) {
-    SongTimeline song;
     if (!parse_play_point(start_text, play_start, error) ||
-        (read_song_timeline("vastsong.xm", song) && !check_play_range(song, play_start, play_end, error))) {
+        (song_read && !check_play_range(song, play_start, play_end, error))) {
       console_error("the link's start " + quoted(start_text) + ": " + error);
       return 2;
     }

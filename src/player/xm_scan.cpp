@@ -9,7 +9,19 @@ constexpr size_t HEADER_SIZE_AT = 60;     // the header size field; it counts fr
 constexpr size_t FIXED_HEADER = 80;       // up to the order table
 constexpr int MAX_CHANNELS = 64;
 constexpr int MAX_ROWS = 256;
+constexpr uint8_t EFFECT_POSITION_JUMP = 0x0b;
+constexpr uint8_t EFFECT_PATTERN_BREAK = 0x0d;
 constexpr uint8_t EFFECT_EXTENDED = 0x0e;
+constexpr uint8_t EFFECT_SPEED = 0x0f;
+constexpr uint8_t EXTENDED_PATTERN_LOOP = 0x06;
+constexpr uint8_t EXTENDED_PATTERN_DELAY = 0x0e;
+
+// Whether a cell's effect changes when rows start or which row follows which.
+bool changes_pace(uint8_t effect, uint8_t param) {
+  if (effect == EFFECT_POSITION_JUMP || effect == EFFECT_PATTERN_BREAK || effect == EFFECT_SPEED) return true;
+  return effect == EFFECT_EXTENDED && ((param >> 4) == EXTENDED_PATTERN_LOOP || (param >> 4) == EXTENDED_PATTERN_DELAY) &&
+         (param & 0x0f) != 0;
+}
 
 uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -28,7 +40,7 @@ struct CellFields {
 // Decodes the packed rows of one pattern, recording W parameters and pattern delays and
 // clearing W cells in out (the copy of the file). Data that ends early leaves the rest empty.
 void decode_pattern(const uint8_t* data, size_t begin, size_t end, int rows, int channels,
-                    std::vector<XmRow>& pattern, std::vector<uint8_t>& out) {
+                    std::vector<XmRow>& pattern, std::vector<uint8_t>& out, bool& steady) {
   pattern.assign(size_t(rows), XmRow{});
   size_t at = begin;
   for (int r = 0; r < rows; ++r) {
@@ -55,9 +67,10 @@ void decode_pattern(const uint8_t* data, size_t begin, size_t end, int rows, int
         pattern[size_t(r)].sync.push_back(param);
         out[size_t(f.effect)] = 0;
         if (f.param >= 0) out[size_t(f.param)] = 0;
-      } else if (effect == EFFECT_EXTENDED && (param >> 4) == 0x0e) {
+      } else if (effect == EFFECT_EXTENDED && (param >> 4) == EXTENDED_PATTERN_DELAY) {
         pattern[size_t(r)].pattern_delay = param & 0x0f;
       }
+      if (changes_pace(effect, param)) steady = false;
     }
   }
 }
@@ -123,9 +136,15 @@ bool xm_scan(const uint8_t* data, size_t size, XmScan& out, std::string& error) 
       error = format("XM pattern %ld data is past the end of the file", p);
       return false;
     }
-    decode_pattern(data, begin, begin + packed, rows, out.channels, out.patterns[size_t(p)], out.silenced);
+    decode_pattern(data, begin, begin + packed, rows, out.channels, out.patterns[size_t(p)], out.silenced, out.steady);
     at = begin + packed;
   }
+  // The initial pace must be one a player keeps as it stands (speed 1..31 ticks a row, tempo
+  // 32..255), and every order must name a pattern the file has.
+  const unsigned speed = u16(data + 76), tempo = u16(data + 78);
+  if (speed < 1 || speed > 31 || tempo < 32 || tempo > 255) out.steady = false;
+  for (uint8_t order : out.orders)
+    if (order >= out.patterns.size()) out.steady = false;
   return true;
 }
 

@@ -20,6 +20,9 @@ struct XmScan {
   std::vector<uint8_t> orders;                  // song_length entries
   std::vector<std::vector<XmRow>> patterns;     // per pattern, per row
   std::vector<uint8_t> silenced;                // the file with every W cell's type and parameter 0
+  // No pattern changes the speed or tempo, jumps, breaks, loops or delays a row: the song plays
+  // its order list in order at its initial pace.
+  bool steady = true;
 };
 
 // Reads an XM file held in memory. false with a message in error when it is not a valid XM.

@@ -1,5 +1,6 @@
 #include "scenes/play_range.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -7,6 +8,7 @@
 #include "base/quoted.h"
 #include "machine/running_scene.h"
 #include "scenes/scenes.h"
+#include "scenes/stage.h"
 #include "machine/vclock.h"
 #include "machine/viewer.h"
 
@@ -161,6 +163,33 @@ PlayPoint scene_start_point(int scene) {
   point.set = true;
   point.position = (scene > SCENE_COUNT ? SCENE_COUNT : scene) - 1;
   return point;
+}
+
+namespace {
+std::vector<int64_t> steady_position_ns;   // where each order position starts; empty: not steady
+int64_t steady_row_ns = 0;
+}  // namespace
+
+void set_steady_song(const std::vector<int>& rows_per_position, double seconds_per_row) {
+  steady_position_ns.clear();
+  steady_row_ns = std::llround(seconds_per_row * 1e9);
+  int64_t rows = 0;
+  for (int r : rows_per_position) {
+    steady_position_ns.push_back(std::llround(double(rows) * seconds_per_row * 1e9));
+    rows += r;
+  }
+}
+
+bool fast_forward_lands_past(int position) {
+  if (!fast_forward_active() || !play_start.set || stage.music_moved || position < 0 ||
+      size_t(position) >= steady_position_ns.size())
+    return false;
+  int64_t start_ns = play_start.ns;
+  if (!play_start.is_time) {
+    if (play_start.position < 0 || size_t(play_start.position) >= steady_position_ns.size()) return false;
+    start_ns = steady_position_ns[size_t(play_start.position)] + play_start.row * steady_row_ns;
+  }
+  return start_ns >= steady_position_ns[size_t(position)] + NS_PER_S;
 }
 
 void follow_play_start(int position, int row) {

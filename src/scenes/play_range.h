@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlayPoint {
   bool set = false;
@@ -37,6 +38,15 @@ PlayPoint scene_start_point(int scene);
 
 extern PlayPoint play_start;   // the fast-forward runs until it (unset: none)
 extern PlayPoint play_end;     // the run ends at it (unset: at the natural end)
+
+// The song's order positions' rows and a row's length, given when the song plays its orders in
+// order at its initial pace (SongTimeline::steady); none is given otherwise.
+void set_steady_song(const std::vector<int>& rows_per_position, double seconds_per_row);
+// During a fast-forward to play_start: true when it surely lands after the status read that
+// first finds this order position, because the song is steady and the start lies a second of
+// music or more past the position's first row. Frames of scenes before that read may then stay
+// unmade where only that read's display and later scenes would read them (unmade_frame.h).
+bool fast_forward_lands_past(int position);
 
 // After each music status read: the start point ends the fast-forward (before the read's
 // trace line), the end point the run (after it).

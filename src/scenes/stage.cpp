@@ -157,6 +157,7 @@ void update_music_status() {
 void set_music_position(int position) {
   FlowEvent event;
   trace_line("J %d", position);
+  stage.music_moved = true;
   player_set_position(position);
 }
 

@@ -93,6 +93,7 @@ struct Stage {
   // The music status last read by update_music_status; scenes compare it unsigned.
   int32_t music_position{};
   int32_t music_row{};
+  bool music_moved = false;   // set_music_position ran: the song no longer keeps its timeline
 
   SceneState scene_state = SCENE_START;
 

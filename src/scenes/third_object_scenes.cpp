@@ -8,6 +8,7 @@
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"
+#include "scenes/unmade_frame.h"
 
 namespace {
 
@@ -29,11 +30,21 @@ constexpr ThirdObjectScene scene_15_frame{.smear_greets = true, .sanotaan_over =
 // has faded to 0 keeps what blur_frame had unless a picture or the object covers it.
 void third_object_frame(const ThirdObjectScene& scene) {
   uint8_t* target = scene3d.objects[2].render_target;
-  clear_frame(target);
-  render_object(scene3d.objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  const bool forgotten = frame_forgotten(THIRD_OBJECT_END);
+  const int32_t angle = scene_state.spin_angle;
+  if (forgotten) {
+    place_object(scene3d.objects[2], angle, angle, angle, 233, 153);
+  } else {
+    clear_frame(target);
+    render_object(scene3d.objects[2], angle, angle, angle, 233, 153);
+  }
   advance_angle(scene_state.spin_angle, 3);
-  overlay_frame(stage.scratch_frame, target);
+  if (!forgotten) overlay_frame(stage.scratch_frame, target);
   if (scene.smear_greets) blur_horizontal(stage.pic_greets);
+  if (forgotten) {
+    const bool show_varko = scene.varko_while_flagged && flow_read(stage.sync_flag_2) != 0;
+    return forget_strip_frame(show_varko ? stage.pic_varko : stage.blur_frame, 108);
+  }
   blur_cross(stage.scratch_frame);
   overlay_frame(stage.blur_frame, stage.scratch_frame);
   overlay_frame_half(stage.blur_frame, stage.pic_greets);

@@ -99,3 +99,8 @@ void finish_frame(const uint8_t* frame) {
   present_frame(frame);
   follow_music();
 }
+
+void forget_strip_frame(const uint8_t* frame, int32_t strip_limit) {
+  advance_floor_strip(strip_limit);
+  finish_frame(frame);
+}

@@ -29,3 +29,6 @@ inline bool below(int32_t value, uint32_t threshold) { return static_cast<uint32
 void follow_music();
 // The end of every frame: present, then follow_music.
 void finish_frame(const uint8_t* frame);
+// The end of a forgotten frame (unmade_frame.h): the strip's row moves on as redraw_floor_strip
+// would move it, and the frame is presented as it stands.
+void forget_strip_frame(const uint8_t* frame, int32_t strip_limit);

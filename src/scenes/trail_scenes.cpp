@@ -7,6 +7,7 @@
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"
+#include "scenes/unmade_frame.h"
 
 namespace {
 
@@ -16,10 +17,14 @@ SceneState& scene_state = stage.scene_state;
 constexpr int32_t FAR_DEPTH = 1500;
 
 // Render over the previous image, turn, recede. A depth the sync handler stores between the
-// read and the write wins over the receding step.
-void object_step() {
+// read and the write wins over the receding step. A forgotten frame only places the object.
+void object_step(bool forgotten) {
   Object3D& object = scene3d.objects[1];
-  render_object(object, scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 160, 100);
+  const int32_t angle = scene_state.spin_angle;
+  if (forgotten)
+    place_object(object, angle, angle, angle, 160, 100);
+  else
+    render_object(object, angle, angle, angle, 160, 100);
   advance_angle(scene_state.spin_angle, 3);
   int32_t depth = flow_read(object.distance);
   if (depth < FAR_DEPTH) flow_compare_exchange(object.distance, depth, depth + 50);
@@ -28,11 +33,16 @@ void object_step() {
 // Scenes 6 and 7: the trail is blurred first, then composed with the strip and pic_minne.
 void strip_trail_frame(Smearing minne) {
   uint8_t* trail = scene3d.objects[1].render_target;
-  object_step();
-  blur_cross(trail);
-  copy_frame(stage.blur_frame, trail);
-  redraw_floor_strip(stage.blur_frame, 54);
-  add_frame_saturated(stage.blur_frame, stage.pic_minne);
+  const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
+  object_step(forgotten);
+  if (forgotten) {
+    advance_floor_strip(54);
+  } else {
+    blur_cross(trail);
+    copy_frame(stage.blur_frame, trail);
+    redraw_floor_strip(stage.blur_frame, 54);
+    add_frame_saturated(stage.blur_frame, stage.pic_minne);
+  }
   if (minne == Smearing::on) blur_horizontal(stage.pic_minne);
   finish_frame(stage.blur_frame);
 }
@@ -41,14 +51,15 @@ void strip_trail_frame(Smearing minne) {
 // sync_flag_1 is set) and blurred afterwards.
 void title_card_trail_frame(Smearing card) {
   uint8_t* trail = scene3d.objects[1].render_target;
-  object_step();
+  const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
+  object_step(forgotten);
   if (flow_read(stage.sync_flag_1) == 1) {
-    average_frames(stage.blur_frame, trail, stage.pic_vasttitl);
+    if (!forgotten) average_frames(stage.blur_frame, trail, stage.pic_vasttitl);
     if (card == Smearing::on) blur_horizontal(stage.pic_vasttitl);
-  } else {
+  } else if (!forgotten) {
     copy_frame(stage.blur_frame, trail);
   }
-  blur_cross(trail);
+  if (!forgotten) blur_cross(trail);
   finish_frame(stage.blur_frame);
 }
 

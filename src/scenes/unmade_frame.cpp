@@ -4,12 +4,15 @@
 
 #include "machine/vga.h"
 #include "machine/viewer.h"
+#include "scenes/play_range.h"
 #include "scenes/stage.h"
 
 namespace {
 // The copy keep_picture_as_composed makes: only one frame is ever owed.
 uint8_t kept_picture[FRAME_BYTES];
 }  // namespace
+
+bool frame_forgotten(int group_end) { return fast_forward_lands_past(group_end); }
 
 bool frame_may_stay_unmade() {
   stage.unmade_frame = UnmadeFrame{};

@@ -7,6 +7,7 @@
 #include "scenes/scenes.h"
 #include "scenes/stage.h"
 #include "scenes/toolkit.h"
+#include "scenes/unmade_frame.h"
 
 namespace {
 
@@ -15,15 +16,17 @@ SceneState& scene_state = stage.scene_state;
 
 // Zooms pic_zoom_1 into pic_zoom_2 and shrinks the window; after 20 frames the window is full
 // size again and pic_zoom_1 takes a fresh copy of the display, so the zoom flies in once more.
-void zoom_step() {
-  zoom_picture(stage.pic_zoom_1, stage.pic_zoom_2, static_cast<int32_t>(scene_state.zoom_width),
-               static_cast<int32_t>(scene_state.zoom_height));
+// A forgotten frame only moves the window.
+void zoom_step(bool forgotten) {
+  if (!forgotten)
+    zoom_picture(stage.pic_zoom_1, stage.pic_zoom_2, static_cast<int32_t>(scene_state.zoom_width),
+                 static_cast<int32_t>(scene_state.zoom_height));
   scene_state.zoom_height += -5.0;
   scene_state.zoom_width += -8.0;
   if (scene_state.zoom_height <= 100.0) {
     scene_state.zoom_height = 200.0;
     scene_state.zoom_width = 320.0;
-    copy_frame(stage.pic_zoom_1, vga.screen);
+    if (!forgotten) copy_frame(stage.pic_zoom_1, vga.screen);
   }
 }
 
@@ -36,8 +39,10 @@ void finish_strip_frame(uint8_t* frame, int32_t strip_limit) {
 // Scene 10: the zoom half and half with the copy of pic_neljas; in phase B pic_neljas itself
 // smears a little more every frame and is added on top.
 void neljas_zoom_frame(Smearing neljas) {
-  zoom_step();
+  const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
+  zoom_step(forgotten);
   if (neljas == Smearing::on) blur_horizontal(stage.pic_neljas);
+  if (forgotten) return forget_strip_frame(stage.scratch_frame, 81);
   average_frames(stage.scratch_frame, stage.blur_frame, stage.pic_zoom_2);
   if (neljas == Smearing::on) add_frame_saturated(stage.scratch_frame, stage.pic_neljas);
   finish_strip_frame(stage.scratch_frame, 81);
@@ -45,7 +50,9 @@ void neljas_zoom_frame(Smearing neljas) {
 
 // Scene 11: the same zoom and average with the credits so far laid over it.
 void credits_zoom_frame(const uint8_t* credits) {
-  zoom_step();
+  const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
+  zoom_step(forgotten);
+  if (forgotten) return forget_strip_frame(stage.scratch_frame, 81);
   average_frames(stage.scratch_frame, stage.blur_frame, stage.pic_zoom_2);
   overlay_frame(stage.scratch_frame, credits);
   finish_strip_frame(stage.scratch_frame, 81);
@@ -55,10 +62,17 @@ void credits_zoom_frame(const uint8_t* credits) {
 // blur_frame; neither is ever cleared, so blur_frame keeps old pixels where the trail is 0.
 void credits_object_frame(Smearing credits) {
   uint8_t* target = scene3d.objects[2].render_target;
-  clear_frame(target);
-  render_object(scene3d.objects[2], scene_state.spin_angle, scene_state.spin_angle, scene_state.spin_angle, 233, 153);
+  const bool forgotten = frame_forgotten(THIRD_OBJECT_END);
+  const int32_t angle = scene_state.spin_angle;
+  if (forgotten) {
+    place_object(scene3d.objects[2], angle, angle, angle, 233, 153);
+  } else {
+    clear_frame(target);
+    render_object(scene3d.objects[2], angle, angle, angle, 233, 153);
+  }
   advance_angle(scene_state.spin_angle, 3);
   if (credits == Smearing::on) blur_vertical(stage.pic_sakom);
+  if (forgotten) return forget_strip_frame(stage.blur_frame, 108);
   overlay_frame(stage.scratch_frame, stage.pic_sakom);
   overlay_frame(stage.scratch_frame, target);
   blur_cross(stage.scratch_frame);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "demo/song_timeline.h"
 #include "capture/capture_progress.h"
+#include "machine/viewer.h"
 #include "scenes/play_range.h"
+#include "scenes/stage.h"
 
 namespace {
 
@@ -165,6 +168,44 @@ TEST(PlayPoints, TimeLeftFollowsThePace) {
   EXPECT_EQ(time_left(10, 1.0), "0:00 left");
   EXPECT_EQ(time_left(10, 0.001), "");   // too little done to tell
   EXPECT_EQ(time_left(0.1, 0.5), "");
+}
+
+
+// A fast-forward forgets a group of scenes only when it surely lands a second or more past the
+// status read that ends them, on a song that keeps its pace and was never moved.
+TEST(PlayPoints, AFastForwardLandsPastAPositionOnlyASecondLaterOnASteadySong) {
+  const std::vector<int> rows(21, 64);   // 7.68 s a position at 0.12 s a row
+  const int64_t p11 = 11 * 7680000000;
+  struct Case {
+    const char* start;
+    bool lands_past_11;
+  };
+  const Case cases[] = {
+      {"p12", true},  {"p11r9", true},   {"p11r8", false}, {"p11", false},   {"p10r63", false},
+      {"p20", true},  {"85.48", true},   {"85.479999999", false},          {"10", false},
+  };
+  ASSERT_EQ(p11 + S, 85480000000);
+  set_steady_song(rows, 0.12);
+  fast_forward_begin();
+  for (const Case& c : cases) {
+    std::string error;
+    ASSERT_TRUE(parse_play_point(c.start, play_start, error)) << error;
+    EXPECT_EQ(fast_forward_lands_past(11), c.lands_past_11) << c.start;
+  }
+  std::string error;
+  ASSERT_TRUE(parse_play_point("p20", play_start, error));
+  ASSERT_TRUE(fast_forward_lands_past(11));
+  EXPECT_FALSE(fast_forward_lands_past(21)) << "a position the song does not have";
+  stage.music_moved = true;
+  EXPECT_FALSE(fast_forward_lands_past(11)) << "after a jump of the music";
+  stage.music_moved = false;
+  fast_forward_cancel();
+  EXPECT_FALSE(fast_forward_lands_past(11)) << "no fast-forward";
+  fast_forward_begin();
+  set_steady_song({}, 0.12);
+  EXPECT_FALSE(fast_forward_lands_past(11)) << "no steady song";
+  fast_forward_cancel();
+  play_start = PlayPoint{};
 }
 
 }  // namespace

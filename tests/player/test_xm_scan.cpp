@@ -73,6 +73,35 @@ TEST(XmScan, SilencedCopyDiffersOnlyInWCells) {
   EXPECT_EQ(differing, 4u);
 }
 
+// A song is steady unless some pattern changes the pace or the order of rows, or its header's
+// pace or orders are ones a player would not keep as they stand.
+TEST(XmScan, SteadyOnlyWithoutPaceOrOrderEffects) {
+  struct Case {
+    const char* what;
+    uint8_t effect, param;
+    bool steady;
+  };
+  const Case cases[] = {
+      {"no effect", 0, 0, true},           {"a volume slide", 0x0a, 0x0f, true},
+      {"a pattern loop's start", 0x0e, 0x60, true},
+      {"a pattern delay of 0", 0x0e, 0xe0, true},
+      {"a position jump", 0x0b, 0x03, false}, {"a pattern break", 0x0d, 0x00, false},
+      {"a speed change", 0x0f, 0x03, false},  {"a tempo change", 0x0f, 0x90, false},
+      {"a pattern loop", 0x0e, 0x62, false},  {"a pattern delay", 0x0e, 0xe2, false},
+  };
+  for (const Case& c : cases) {
+    xm::Module m = song::module(2, 8);
+    m.patterns[1].at(5, 2).effect = c.effect;
+    m.patterns[1].at(5, 2).param = c.param;
+    EXPECT_EQ(scan_of(xm::write_module(m)).steady, c.steady) << c.what;
+  }
+  EXPECT_FALSE(scan_of(xm::write_module(song::module(2, 8, 0, 125))).steady) << "speed 0";
+  EXPECT_FALSE(scan_of(xm::write_module(song::module(2, 8, 6, 20))).steady) << "tempo 20";
+  xm::Module missing = song::module(2, 8);
+  missing.orders.push_back(7);
+  EXPECT_FALSE(scan_of(xm::write_module(missing)).steady) << "an order without its pattern";
+}
+
 // Damaged files are rejected with a message, whatever field is wrong.
 TEST(XmScan, RejectsInvalidFilesWithAMessage) {
   const std::vector<uint8_t> good = xm::write_module(song::module(2, 4));
