@@ -1,5 +1,7 @@
 // Scenes 2 to 5: the first object rises and turns in front of the dissolving title frame, under
 // pic_tausta, an added picture that dissolves further each frame, and the floor strip.
+#include <algorithm>
+
 #include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
@@ -57,12 +59,22 @@ void make_floor_frame(const UnmadeFrame& frame) {
   set_screen(stage.work_frame);
 }
 
+// A forgotten frame: only the object's turn and rise and the strip's row move on.
+void forget_floor_frame(const FloorScene& scene) {
+  advance_angle(scene_state.object_angle, scene.angle_step);
+  scene_state.object_centre_y = std::max(scene_state.object_centre_y - 2, scene.lowest_centre_y);
+  if (scene.tilt == Tilt::climbing) scene_state.object_tilt = std::min(scene_state.object_tilt + 6, 359);
+  if (scene.strip == Strip::sliding) advance_floor_strip(27);
+  finish_frame(stage.work_frame);
+}
+
 // blur_frame is only ever blurred here, and the picture is blurred after the composition (which
 // reads neither the picture's blur nor the strip's move).
 void floor_frame(const FloorScene& scene) {
   Object3D& object = scene3d.objects[0];
   uint8_t* picture = stage.*scene.picture;
   const bool unmade = frame_may_stay_unmade();
+  if (frame_forgotten(FLOOR_SCENES_END)) return forget_floor_frame(scene);
   blur_cross(stage.blur_frame);
   place_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
                scene_state.object_centre_y);

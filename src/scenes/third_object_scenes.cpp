@@ -32,19 +32,14 @@ void third_object_frame(const ThirdObjectScene& scene) {
   uint8_t* target = scene3d.objects[2].render_target;
   const bool forgotten = frame_forgotten(THIRD_OBJECT_END);
   const int32_t angle = scene_state.spin_angle;
-  if (forgotten) {
-    place_object(scene3d.objects[2], angle, angle, angle, 233, 153);
-  } else {
+  if (!forgotten) {
     clear_frame(target);
     render_object(scene3d.objects[2], angle, angle, angle, 233, 153);
   }
   advance_angle(scene_state.spin_angle, 3);
-  if (!forgotten) overlay_frame(stage.scratch_frame, target);
+  if (forgotten) return forget_strip_frame(stage.blur_frame, 108);
+  overlay_frame(stage.scratch_frame, target);
   if (scene.smear_greets) blur_horizontal(stage.pic_greets);
-  if (forgotten) {
-    const bool show_varko = scene.varko_while_flagged && flow_read(stage.sync_flag_2) != 0;
-    return forget_strip_frame(show_varko ? stage.pic_varko : stage.blur_frame, 108);
-  }
   blur_cross(stage.scratch_frame);
   overlay_frame(stage.blur_frame, stage.scratch_frame);
   overlay_frame_half(stage.blur_frame, stage.pic_greets);

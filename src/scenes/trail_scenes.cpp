@@ -17,14 +17,12 @@ SceneState& scene_state = stage.scene_state;
 constexpr int32_t FAR_DEPTH = 1500;
 
 // Render over the previous image, turn, recede. A depth the sync handler stores between the
-// read and the write wins over the receding step. A forgotten frame only places the object.
+// read and the write wins over the receding step. A forgotten frame does not even place the
+// object: no later scene shows it.
 void object_step(bool forgotten) {
   Object3D& object = scene3d.objects[1];
   const int32_t angle = scene_state.spin_angle;
-  if (forgotten)
-    place_object(object, angle, angle, angle, 160, 100);
-  else
-    render_object(object, angle, angle, angle, 160, 100);
+  if (!forgotten) render_object(object, angle, angle, angle, 160, 100);
   advance_angle(scene_state.spin_angle, 3);
   int32_t depth = flow_read(object.distance);
   if (depth < FAR_DEPTH) flow_compare_exchange(object.distance, depth, depth + 50);
@@ -35,14 +33,11 @@ void strip_trail_frame(Smearing minne) {
   uint8_t* trail = scene3d.objects[1].render_target;
   const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
   object_step(forgotten);
-  if (forgotten) {
-    advance_floor_strip(54);
-  } else {
-    blur_cross(trail);
-    copy_frame(stage.blur_frame, trail);
-    redraw_floor_strip(stage.blur_frame, 54);
-    add_frame_saturated(stage.blur_frame, stage.pic_minne);
-  }
+  if (forgotten) return forget_strip_frame(stage.blur_frame, 54);
+  blur_cross(trail);
+  copy_frame(stage.blur_frame, trail);
+  redraw_floor_strip(stage.blur_frame, 54);
+  add_frame_saturated(stage.blur_frame, stage.pic_minne);
   if (minne == Smearing::on) blur_horizontal(stage.pic_minne);
   finish_frame(stage.blur_frame);
 }
@@ -53,13 +48,14 @@ void title_card_trail_frame(Smearing card) {
   uint8_t* trail = scene3d.objects[1].render_target;
   const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
   object_step(forgotten);
+  if (forgotten) return finish_frame(stage.blur_frame);
   if (flow_read(stage.sync_flag_1) == 1) {
-    if (!forgotten) average_frames(stage.blur_frame, trail, stage.pic_vasttitl);
+    average_frames(stage.blur_frame, trail, stage.pic_vasttitl);
     if (card == Smearing::on) blur_horizontal(stage.pic_vasttitl);
-  } else if (!forgotten) {
+  } else {
     copy_frame(stage.blur_frame, trail);
   }
-  if (!forgotten) blur_cross(trail);
+  blur_cross(trail);
   finish_frame(stage.blur_frame);
 }
 

@@ -16,13 +16,16 @@
 // Forgotten frames. A fast-forward that surely lands well past the end of a group of scenes
 // whose pictures no later scene reads (fast_forward_lands_past) need not make any of the group's
 // pictures, the last one included: the status read that ends the group and a second of later
-// frames come before the landing. Such a frame keeps the angles, the distances, the strip's row,
-// the zoom's window, the vertices' places and the pictures blurred in place. The groups, by the
-// order position whose first status read ends them:
+// frames come before the landing. Such a frame keeps only the angles, the distances, the
+// strip's row, the zoom's window and the object's rise and tilt. Its object and its pictures
+// (each group's own, blurred in place) are left alone: no later scene shows them. The groups, by
+// the order position whose first status read ends them:
+//   scenes 2-5    the first object, work_frame and blur_frame (scene 6 clears blur_frame)
 //   scenes 6-11   the second object's trail, the zooms of the display (scene 12 clears
 //                 scratch_frame and blur_frame and reads neither the display nor the trail)
 //   scenes 12-15  the third object's trail in scratch_frame and blur_frame (scene 16 clears
 //                 blur_frame and reads neither the display nor scratch_frame)
+inline constexpr int FLOOR_SCENES_END = 5;
 inline constexpr int FIRST_TRAILS_END = 11;
 inline constexpr int THIRD_OBJECT_END = 15;
 bool frame_forgotten(int group_end);

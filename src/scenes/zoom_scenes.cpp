@@ -41,8 +41,8 @@ void finish_strip_frame(uint8_t* frame, int32_t strip_limit) {
 void neljas_zoom_frame(Smearing neljas) {
   const bool forgotten = frame_forgotten(FIRST_TRAILS_END);
   zoom_step(forgotten);
-  if (neljas == Smearing::on) blur_horizontal(stage.pic_neljas);
   if (forgotten) return forget_strip_frame(stage.scratch_frame, 81);
+  if (neljas == Smearing::on) blur_horizontal(stage.pic_neljas);
   average_frames(stage.scratch_frame, stage.blur_frame, stage.pic_zoom_2);
   if (neljas == Smearing::on) add_frame_saturated(stage.scratch_frame, stage.pic_neljas);
   finish_strip_frame(stage.scratch_frame, 81);
@@ -64,15 +64,13 @@ void credits_object_frame(Smearing credits) {
   uint8_t* target = scene3d.objects[2].render_target;
   const bool forgotten = frame_forgotten(THIRD_OBJECT_END);
   const int32_t angle = scene_state.spin_angle;
-  if (forgotten) {
-    place_object(scene3d.objects[2], angle, angle, angle, 233, 153);
-  } else {
+  if (!forgotten) {
     clear_frame(target);
     render_object(scene3d.objects[2], angle, angle, angle, 233, 153);
   }
   advance_angle(scene_state.spin_angle, 3);
-  if (credits == Smearing::on) blur_vertical(stage.pic_sakom);
   if (forgotten) return forget_strip_frame(stage.blur_frame, 108);
+  if (credits == Smearing::on) blur_vertical(stage.pic_sakom);
   overlay_frame(stage.scratch_frame, stage.pic_sakom);
   overlay_frame(stage.scratch_frame, target);
   blur_cross(stage.scratch_frame);

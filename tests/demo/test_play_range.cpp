@@ -85,7 +85,8 @@ TEST_F(PlayRange, StartGivesTheSameTraceAsAWholeRunFromThatPoint) {
 }
 
 // Every other scene's start, and points inside the scenes whose fast-forward leaves frames
-// unmade (2-5, 16-20): the frames after them show what the skipped ones left behind.
+// unmade (2-5, 16-20): the frames after them show what the skipped ones left behind. The r9
+// points lie just over a second past the end of a group whose frames are then forgotten.
 TEST_F(PlayRange, StartAtEverySceneGivesTheSameTraceAsAWholeRun) {
   expect_start_traces(*this, {
       {"p1", "", "S 1 0"},        {"p2", "", "S 2 0"},              {"p4", "", "S 4 0"},
@@ -94,8 +95,8 @@ TEST_F(PlayRange, StartAtEverySceneGivesTheSameTraceAsAWholeRun) {
       {"p11", "", "S 11 0"},      {"p12", "", "S 12 0"},            {"p13", "", "S 13 0"},
       {"p14", "", "S 14 0"},      {"p16", "", "S 16 0"},            {"p17", "", "S 17 0"},
       {"p18", "", "S 18 0"},      {"p19", "", "S 19 0"},            {"p2r62", "", "S 2 62"},
-      {"p4r31", "", "S 4 31"},    {"p16r5", "", "S 16 5"},
-      {"p11r9", "", "S 11 9"},    {"p15r9", "", "S 15 9"},          {"p19r40", "", "S 19 40"},
+      {"p4r31", "", "S 4 31"},    {"p16r5", "", "S 16 5"},          {"p19r40", "", "S 19 40"},
+      {"p5r9", "", "S 5 9"},      {"p11r9", "", "S 11 9"},          {"p15r9", "", "S 15 9"},
       {"2:30.3", "", nullptr},
   });
 }
