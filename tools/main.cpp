@@ -71,6 +71,8 @@ int main(int argc, char** argv) {
   CLI::App* random = app.add_subcommand("random", "write seeded test content (pictures, meshes, song) into a folder");
   random->add_option("DIR", dir)->required();
   random->add_option("--seed", seed, "the same seed gives the same files");
+  bool steady = false;
+  random->add_flag("--steady", steady, "a song that keeps one pace: no tempo change, row delay or break");
   CLI::App* icon = app.add_subcommand("icon", "write the application icon (PNG at 48, 128, 256 px and SVG) into a folder");
   icon->add_option("DIR", dir)->required();
 
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     else if (*png2pcx) command_png2pcx(in, out, palette);
     else if (*obj2r3d) command_obj2r3d(in, out, scale, std::cout);
     else if (*assets) command_assets(dir, force);
-    else if (*random) command_random(dir, seed);
+    else if (*random) command_random(dir, seed, steady);
     else if (*icon) command_icon(dir);
     else if (*sheet) command_sheet(archive, out);
   } catch (const ToolError& error) {

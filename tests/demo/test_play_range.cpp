@@ -26,7 +26,7 @@ class PlayRange : public ::testing::Test {
     fs::create_directories(dir);
   }
   Outcome run(const std::string& args, const std::string& env = "") {
-    return run_in(dir, "--data '" + data + "' " + args, env);
+    return run_in(dir, "--data '" + data_dir + "' " + args, env);
   }
   std::vector<std::string> lines(const std::string& name) {
     std::vector<std::string> out;
@@ -35,12 +35,13 @@ class PlayRange : public ::testing::Test {
     return out;
   }
   fs::path dir;
+  std::string data_dir = data;   // the content the runs play
 };
 
 // The whole-run trace the --start runs are compared with, one per --keys list.
 const std::vector<std::string>& full_trace(PlayRange& t, const std::string& keys) {
   static std::map<std::string, std::vector<std::string>> traces;
-  auto& trace = traces[keys];
+  auto& trace = traces[t.data_dir + keys];
   if (trace.empty()) {
     EXPECT_EQ(t.run("--headless --trace full.txt" + keys).status, 0);
     trace = t.lines("full.txt");
@@ -98,6 +99,18 @@ TEST_F(PlayRange, StartAtEverySceneGivesTheSameTraceAsAWholeRun) {
       {"p4r31", "", "S 4 31"},    {"p16r5", "", "S 16 5"},          {"p19r40", "", "S 19 40"},
       {"p5r9", "", "S 5 9"},      {"p11r9", "", "S 11 9"},          {"p15r9", "", "S 15 9"},
       {"2:30.3", "", nullptr},
+  });
+}
+
+// The same on a steady song of other lengths and another pace (seeded content without its tempo
+// changes, row delays and breaks), where the jumps past the groups of scenes forget their frames.
+TEST_F(PlayRange, StartOnAnotherSteadySongGivesTheSameTraceAsAWholeRun) {
+  const std::string content = (dir / "steady").string();
+  ASSERT_EQ(std::system(("'" + bin + "/retrace-tool' random '" + content + "' --seed 1 --steady > /dev/null").c_str()), 0);
+  data_dir = content;
+  expect_start_traces(*this, {
+      {"p5r9", "", "S 5 9"},   {"p11r8", "", "S 11 8"}, {"p11r9", "", "S 11 9"}, {"p15r9", "", "S 15 9"},
+      {"p20", "", "S 20 0"},   {"70", "", nullptr},     {"150", "", nullptr},
   });
 }
 

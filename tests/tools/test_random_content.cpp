@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "content/random_content.h"
+#include "player/xm_scan.h"
 #include "tool/mesh.h"
 
 namespace {
@@ -79,6 +80,26 @@ TEST(RandomContent, SongReachesEveryPositionAndRowTheScenesWaitFor) {
     ASSERT_GE(song.orders.size(), 21u);
     for (uint8_t pattern : song.orders) EXPECT_GE(song.patterns[pattern].rows, 63) << "seed " << seed;
   }
+}
+
+// The steady song is the seed's with its tempo changes, row delays and breaks left out: the same
+// orders and rows, a pace the fast-forward can plan on.
+TEST(RandomContent, SteadySongKeepsTheSeedsRowsAndLeavesItsPaceAlone) {
+  int unsteady = 0;
+  for (uint64_t seed : {1, 2, 3, 4}) {
+    const std::vector<uint8_t> plain = xm::write_module(make_random_song(seed));
+    const std::vector<uint8_t> steady = xm::write_module(make_random_song(seed, true));
+    XmScan a, b;
+    std::string error;
+    ASSERT_TRUE(xm_scan(plain.data(), plain.size(), a, error)) << error;
+    ASSERT_TRUE(xm_scan(steady.data(), steady.size(), b, error)) << error;
+    EXPECT_TRUE(b.steady) << "seed " << seed;
+    unsteady += !a.steady;
+    EXPECT_EQ(a.orders, b.orders);
+    ASSERT_EQ(a.patterns.size(), b.patterns.size());
+    for (size_t p = 0; p < a.patterns.size(); ++p) EXPECT_EQ(a.patterns[p].size(), b.patterns[p].size());
+  }
+  EXPECT_GT(unsteady, 0) << "no seed's own song changes its pace";
 }
 
 }  // namespace

@@ -117,11 +117,11 @@ std::vector<uint8_t> make_random_archive(uint64_t seed) {
   return rework_archive(build_archive(items), items.size(), rng, odd_characters);
 }
 
-void command_random(const std::string& dir, uint64_t seed) {
+void command_random(const std::string& dir, uint64_t seed, bool steady) {
   std::error_code error;
   std::filesystem::create_directories(dir, error);
   if (!std::filesystem::is_directory(dir, error)) throw ToolError("cannot create the folder " + ::quoted(dir));
   const std::filesystem::path base(dir);
   write_file_bytes((base / "vastel.dat").string(), make_random_archive(seed));
-  write_file_bytes((base / "vastsong.xm").string(), xm::write_module(make_random_song(seed)));
+  write_file_bytes((base / "vastsong.xm").string(), xm::write_module(make_random_song(seed, steady)));
 }

@@ -36,7 +36,8 @@ enum RandomStream : uint64_t { STREAM_PICTURES = 1, STREAM_MESHES, STREAM_SONG, 
 // The 26 pictures in load order, then "texture.pcx" and "texture1.pcx", each with its own palette.
 std::vector<NamedPicture> make_random_pictures(uint64_t seed);
 std::vector<NamedMesh> make_random_meshes(uint64_t seed);
-xm::Module make_random_song(uint64_t seed);
+// steady: the seed's song without the effects that change its pace or the order of its rows.
+xm::Module make_random_song(uint64_t seed, bool steady = false);
 // A PCX entry of the picture, its pixel data encoded in one of the ways the loader reads alike.
 std::vector<uint8_t> encode_random_pcx(const IndexedImage& image, Rng& rng);
 std::vector<uint8_t> make_random_archive(uint64_t seed);

@@ -102,7 +102,9 @@ uint8_t random_command(Rng& rng, int position) {
   return uint8_t(rng.range(8, 255));
 }
 
-xm::Pattern random_pattern(Rng& rng, int channels, int instruments, int position, bool first) {
+// steady: the same pattern without its tempo changes, row delays and break (the same numbers are
+// drawn, so everything else stays as the seed makes it).
+xm::Pattern random_pattern(Rng& rng, int channels, int instruments, int position, bool first, bool steady) {
   const int rows = rng.chance(20) ? ROWS_NEEDED : rng.range(ROWS_NEEDED, 96);
   xm::Pattern p(rows, channels);
   const int density = rng.range(10, 60);
@@ -129,24 +131,26 @@ xm::Pattern random_pattern(Rng& rng, int channels, int instruments, int position
   if (rng.chance(40)) {
     const int r = rng.range(from, rows - 1);
     const auto [speed, bpm] = random_tempo(rng, 60, 160);
-    p.at(r, 0) = {0, 0, 0, EFFECT_TEMPO, uint8_t(speed)};
-    if (channels > 1) p.at(r, channels - 1) = {0, 0, 0, EFFECT_TEMPO, uint8_t(bpm)};
+    if (!steady) {
+      p.at(r, 0) = {0, 0, 0, EFFECT_TEMPO, uint8_t(speed)};
+      if (channels > 1) p.at(r, channels - 1) = {0, 0, 0, EFFECT_TEMPO, uint8_t(bpm)};
+    }
   }
   if (rng.chance(25)) {
     const int r = rng.range(from, rows - 1), c = rng.range(0, channels - 1), delay = rng.range(1, 3);
-    p.at(r, c) = {0, 0, 0, EFFECT_EXTENDED, uint8_t(0xE0 | delay)};
+    if (!steady) p.at(r, c) = {0, 0, 0, EFFECT_EXTENDED, uint8_t(0xE0 | delay)};
   }
   // A long pattern may end early with a break, after row 62, into row 0..8 of the next.
   if (rows > ROWS_NEEDED + 2 && rng.chance(30)) {
     const int target = rng.range(0, 8), r = rng.range(ROWS_NEEDED, rows - 2), c = rng.range(0, channels - 1);
-    p.at(r, c) = {0, 0, 0, EFFECT_BREAK, uint8_t(target)};
+    if (!steady) p.at(r, c) = {0, 0, 0, EFFECT_BREAK, uint8_t(target)};
   }
   return p;
 }
 
 }  // namespace
 
-xm::Module make_random_song(uint64_t seed) {
+xm::Module make_random_song(uint64_t seed, bool steady) {
   Rng rng(seed, STREAM_SONG);
   xm::Module m;
   m.name = "random " + std::to_string(seed);
@@ -165,9 +169,9 @@ xm::Module make_random_song(uint64_t seed) {
       continue;
     }
     m.orders.push_back(uint8_t(m.patterns.size()));
-    m.patterns.push_back(random_pattern(rng, m.channels, instruments, pos, pos == 0));
+    m.patterns.push_back(random_pattern(rng, m.channels, instruments, pos, pos == 0, steady));
   }
-  if (rng.chance(30)) m.patterns.push_back(random_pattern(rng, m.channels, instruments, 0, false));   // unplayed
+  if (rng.chance(30)) m.patterns.push_back(random_pattern(rng, m.channels, instruments, 0, false, steady));   // unplayed
   m.restart = rng.range(0, positions - 1);
   return m;
 }

@@ -30,7 +30,7 @@ void command_obj2r3d(const std::string& in, const std::string& out, double scale
 // Refuses to replace vastel.dat or vastsong.xm in dir unless replace is set.
 void command_assets(const std::string& dir, bool replace = false);
 // Seeded test content unlike the built-in one, the same bytes for the same seed.
-void command_random(const std::string& dir, uint64_t seed);
+void command_random(const std::string& dir, uint64_t seed, bool steady);
 void command_sheet(const std::string& archive, const std::string& out);
 // The application icon made from the built-in content: retrace-48/128/256.png and retrace.svg.
 void command_icon(const std::string& dir);
