@@ -28,6 +28,7 @@
 #include "window/window.h"
 #include "player/player.h"
 #include "player/replay.h"
+#include "render3d/geometry_ahead.h"
 #include "render3d/spans.h"
 #include "render3d/thread_pool.h"
 #include "scenes/play_range.h"
@@ -269,7 +270,10 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
     return 2;
   }
   hint_missing_data_at_end();
-  pool_start(v.threads);
+  // With two threads or more, one works out the next frame's geometry ahead; the others share
+  // the frame's batches with the flow.
+  geometry_ahead_start(v.threads >= 2);
+  pool_start(v.threads >= 2 ? v.threads - 1 : 1);
   if (headless) flow();
   // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
   if (player_options.setup) {

@@ -88,6 +88,10 @@ void shared_words_live(WordReads m) {
   reset_counts();
 }
 
+bool flow_reads_traced(const std::atomic<int32_t>& word) {
+  return mode.load(std::memory_order_relaxed) != WordReads::plain && word_index(&word) >= 0;
+}
+
 int32_t flow_read(const std::atomic<int32_t>& word) {
   const WordReads m = mode.load(std::memory_order_relaxed);
   if (m == WordReads::plain || !flow_thread) return word.load(std::memory_order_relaxed);

@@ -53,6 +53,9 @@ void shared_words_live(WordReads mode);
 
 // A read of a word by the flow (the scenes, the render).
 int32_t flow_read(const std::atomic<int32_t>& word);
+// Whether the flow's reads of this word are recorded for a trace or replayed from one: a word the
+// sync commands write, in a real-time traced run or a replay.
+bool flow_reads_traced(const std::atomic<int32_t>& word);
 // The flow's read-and-write of a word: the write happens when the value read is expected;
 // otherwise expected becomes the value read.
 bool flow_compare_exchange(std::atomic<int32_t>& word, int32_t& expected, int32_t desired);

@@ -54,9 +54,11 @@ struct Keyed {
   int32_t face;
 };
 Keyed keyed[MAX_FACES];
+Keyed keyed_ahead[MAX_FACES];   // sort_faces_alone's, beside the flow's
 
 // One partition step of the quicksort on keyed[lo..hi]: the left part is lo .. j, the right
 // part i .. hi (either may be empty).
+template <Keyed* keyed>
 inline void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
   i = lo;
   j = hi;
@@ -74,11 +76,12 @@ inline void partition(int32_t lo, int32_t hi, int32_t& i, int32_t& j) {
 
 // Hoare quicksort of keyed[lo..hi] by key; recursion into the left part only, the right part
 // loops.  The exchanges decide the final order of equal keys.
+template <Keyed* keyed>
 void sort_range(int32_t lo, int32_t hi) {
   for (;;) {
     int32_t i, j;
-    partition(lo, hi, i, j);
-    if (lo < j) sort_range(lo, j);
+    partition<keyed>(lo, hi, i, j);
+    if (lo < j) sort_range<keyed>(lo, j);
     if (i >= hi) return;
     lo = i;
   }
@@ -101,7 +104,7 @@ void split_range(int32_t lo, int32_t hi, int depth) {
     return;
   }
   int32_t i, j;
-  partition(lo, hi, i, j);
+  partition<keyed>(lo, hi, i, j);
   if (lo < j) split_range(lo, j, depth - 1);
   if (i < hi) split_range(i, hi, depth - 1);
 }
@@ -116,7 +119,7 @@ void sort_faces(Object3D& object) {
   if (parallel) pool_wake(threads);  // the workers wake while the keys are gathered and split
   for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
   if (!parallel) {
-    sort_range(0, n - 1);
+    sort_range<keyed>(0, n - 1);
   } else {
     pending_count = 0;
     int depth = 1;
@@ -125,7 +128,15 @@ void sort_faces(Object3D& object) {
     // Largest first, so that the last ones to finish are small.
     std::sort(pending, pending + pending_count,
               [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
-    pool_for(pending_count, [](int32_t r) { sort_range(pending[r].lo, pending[r].hi); });
+    pool_for(pending_count, [](int32_t r) { sort_range<keyed>(pending[r].lo, pending[r].hi); });
   }
   for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
+}
+
+void sort_faces_alone(Object3D& object) {
+  const int32_t n = object.draw_count;
+  if (n <= 1) return;
+  for (int32_t p = 0; p < n; ++p) keyed_ahead[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+  sort_range<keyed_ahead>(0, n - 1);
+  for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed_ahead[p].face;
 }

@@ -4,6 +4,7 @@
 #include "base/console.h"
 #include "machine/program_end.h"
 #include "machine/vga.h"
+#include "render3d/geometry_ahead.h"
 #include "render3d/object3d.h"
 
 // Constant-initialised: the program starts with a fresh record, before any code runs.
@@ -83,6 +84,7 @@ void allocate_object_buffers() {
 }
 
 void free_objects() {
+  forget_geometry_ahead();
   for (Object3D& object : scene3d.objects) {
     std::free(object.render_target);
     std::free(object.texture);

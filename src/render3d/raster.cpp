@@ -45,9 +45,10 @@ inline void streaming_done() {
 #endif
 }
 
-void draw_band_triangles(Object3D& object, EdgeRow* rows, int32_t count, int32_t lo, int32_t hi) {
+void draw_band_triangles(Object3D& object, EdgeRow* rows, const BandTriangle* list, int32_t count, int32_t lo,
+                         int32_t hi) {
   for (int32_t q = 0; q < count; ++q) {
-    const BandTriangle& t = band_triangles[q];
+    const BandTriangle& t = list[q];
     if (t.bottom <= lo || t.top >= hi) continue;
     draw_triangle_rows(object, rows, t, lo, hi);
   }
@@ -55,11 +56,32 @@ void draw_band_triangles(Object3D& object, EdgeRow* rows, int32_t count, int32_t
 
 // One band: its rows of the object's tables are copied in, used and copied back, so every row
 // carries the same values from triangle to triangle and frame to frame as in one pass.
-void draw_band(Object3D& object, int32_t count, int32_t lo, int32_t hi) {
+void draw_band(Object3D& object, const BandTriangle* list, int32_t count, int32_t lo, int32_t hi) {
   EdgeRow rows[EDGE_ROWS];
   load_rows(object, rows, lo, hi);
-  draw_band_triangles(object, rows, count, lo, hi);
+  draw_band_triangles(object, rows, list, count, lo, hi);
   store_rows(object, rows, lo, hi);
+}
+
+// The face's triangle as the bands take it: empty when a corner is behind the viewer.
+inline BandTriangle face_triangle(const Object3D& object, int32_t face_index) {
+  const Face3D& face = object.faces[face_index];
+  const Vertex3D& a = object.vertices[face.vertex_index[0]];
+  const Vertex3D& b = object.vertices[face.vertex_index[1]];
+  const Vertex3D& c = object.vertices[face.vertex_index[2]];
+  const uint8_t* t = face.tex_uv;
+  BandTriangle triangle = band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y, t[0],
+                                        t[1], t[2], t[3], t[4], t[5]);
+  if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) triangle.bottom = 0;
+  return triangle;
+}
+
+// The listed triangles in bands over the pool (threads > 1) or as one band.
+void draw_bands(Object3D& object, const BandTriangle* list, int32_t n, int32_t threads) {
+  if (threads == 1) return draw_band(object, list, n, 1, EDGE_ROWS);
+  RowBands bands;
+  split_rows(list, n, BANDS_PER_THREAD * threads, bands);
+  pool_for(bands.count, [&](int32_t b) { draw_band(object, list, n, bands.first_row[b], bands.first_row[b + 1]); });
 }
 
 }  // namespace
@@ -89,19 +111,17 @@ void draw_faces(Object3D& object) {
     return;
   }
   pool_wake(threads);  // the workers wake while the triangle list is made
-  for (int32_t q = 0; q < n; ++q) {
-    const Face3D& face = object.faces[object.draw_list[n - 1 - q]];
-    const Vertex3D& a = object.vertices[face.vertex_index[0]];
-    const Vertex3D& b = object.vertices[face.vertex_index[1]];
-    const Vertex3D& c = object.vertices[face.vertex_index[2]];
-    const uint8_t* t = face.tex_uv;
-    BandTriangle triangle = band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x,
-                                          c.screen_y, t[0], t[1], t[2], t[3], t[4], t[5]);
-    if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) triangle.bottom = 0;
-    store_streaming(band_triangles[q], triangle);
-  }
+  for (int32_t q = 0; q < n; ++q) store_streaming(band_triangles[q], face_triangle(object, object.draw_list[n - 1 - q]));
   streaming_done();
-  RowBands bands;
-  split_rows(band_triangles, n, BANDS_PER_THREAD * threads, bands);
-  pool_for(bands.count, [&](int32_t b) { draw_band(object, n, bands.first_row[b], bands.first_row[b + 1]); });
+  draw_bands(object, band_triangles, n, threads);
+}
+
+void list_triangles(const Object3D& object, BandTriangle* list) {
+  const int32_t n = object.draw_count;
+  for (int32_t q = 0; q < n; ++q) list[q] = face_triangle(object, object.draw_list[n - 1 - q]);
+}
+
+void draw_listed_faces(Object3D& object, const BandTriangle* list) {
+  if (object.draw_enabled != 1) return;
+  draw_bands(object, list, object.draw_count, raster_threads(object.draw_count));
 }

@@ -34,6 +34,11 @@ struct RowBands {
   int32_t first_row[EDGE_ROWS + 1];
 };
 
+// The triangles of the object's sorted faces in drawing order (farthest first), draw_count of
+// them, and draw_faces from such a list: the same pixels and edge tables as from the faces.
+void list_triangles(const Object3D& object, BandTriangle* list);
+void draw_listed_faces(Object3D& object, const BandTriangle* list);
+
 // Splits rows 1 .. 199 into at most `wanted` bands of about equal work, estimated from the rows
 // each triangle covers and the set-up each band repeats for it.
 void split_rows(const BandTriangle* triangles, int32_t count, int32_t wanted, RowBands& bands);

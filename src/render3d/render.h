@@ -15,6 +15,9 @@ void select_faces(Object3D& object);
 // map_faces and select_faces in one pass over the faces, with the same results.
 void select_mapped_faces(Object3D& object);
 void sort_faces(Object3D& object);
+// sort_faces on the calling thread alone, with a scratch list of its own, so that it may run
+// beside the flow's sort (the same order: the ranges sort to one result in any split).
+void sort_faces_alone(Object3D& object);
 void draw_faces(Object3D& object);
 void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua, int32_t va,
                int32_t ub, int32_t vb);
