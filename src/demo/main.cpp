@@ -99,7 +99,7 @@ bool check_play_range_against_song(const std::string& song_folder, const Command
       error += old_position_hint(error.rfind("--start", 0) == 0 ? v.start_text : v.end_text);
     return false;
   }
-  if (song.steady) set_steady_song(song.rows_per_position, song.seconds_per_row);
+  give_fast_forward_the_song(song);
   hud_song.rows_per_position = song.rows_per_position;
   hud_song.seconds_per_row = song.seconds_per_row;
   hud_set_song(hud_song);

@@ -46,6 +46,15 @@ int64_t play_point_ns(const SongTimeline& song, const PlayPoint& point) {
   return std::llround(double(rows) * song.seconds_per_row * 1e9);
 }
 
+void give_fast_forward_the_song(const SongTimeline& song) {
+  std::vector<int64_t> position_ns;
+  PlayPoint start;
+  start.set = true;
+  for (start.position = 0; song.steady && start.position < int(song.rows_per_position.size()); ++start.position)
+    position_ns.push_back(play_point_ns(song, start));
+  set_steady_song(std::move(position_ns), std::llround(song.seconds_per_row * 1e9));
+}
+
 bool read_song_timeline(const char* path, SongTimeline& song) {
   FILE* in = nullptr;
   std::string unused;
@@ -57,13 +66,12 @@ bool read_song_timeline(const char* path, SongTimeline& song) {
   std::fclose(in);
   XmScan scan;
   std::string error;
-  if (!xm_scan(bytes.data(), bytes.size(), scan, error) || bytes.size() < 80) return false;
+  if (!xm_scan(bytes.data(), bytes.size(), scan, error)) return false;
   song.rows_per_position.clear();
   for (uint8_t pattern : scan.orders)
     song.rows_per_position.push_back(pattern < scan.patterns.size() ? int(scan.patterns[pattern].size()) : 64);
   // The header's initial speed (ticks a row) and tempo (BPM): a tick lasts 2.5 / BPM s.
-  const int speed = bytes[76] | bytes[77] << 8, bpm = bytes[78] | bytes[79] << 8;
-  song.seconds_per_row = (speed > 0 ? speed : 6) * 2.5 / (bpm > 0 ? bpm : 125);
+  song.seconds_per_row = (scan.speed > 0 ? scan.speed : 6) * 2.5 / (scan.tempo > 0 ? scan.tempo : 125);
   song.steady = scan.steady;
   return !song.rows_per_position.empty();
 }

@@ -16,8 +16,10 @@ struct SongTimeline {
 // false when the module cannot be read or is not an XM (the run reports that itself later).
 bool read_song_timeline(const char* path, SongTimeline& song);
 // Nanoseconds of music before the point, at the song's initial pace.
-// (The fast-forward's use of a steady song's pace: set_steady_song in play_range.h.)
 int64_t play_point_ns(const SongTimeline& song, const PlayPoint& point);
+// A steady song's timeline for the fast-forward (set_steady_song in play_range.h); none for any
+// other song.
+void give_fast_forward_the_song(const SongTimeline& song);
 // A start past the song's last row or not before the natural end, an end past the song's last
 // row, or an end at or before the start (the beginning without one): false with a message.
 bool check_play_range(const SongTimeline& song, const PlayPoint& start, const PlayPoint& end, std::string& error);

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
   std::string error;
   SongTimeline song;
   const bool song_read = read_song_timeline("vastsong.xm", song);
-  if (song_read && song.steady) set_steady_song(song.rows_per_position, song.seconds_per_row);
+  if (song_read) give_fast_forward_the_song(song);
   if (!start_text.empty()) {
     if (!parse_play_point(start_text, play_start, error) ||
         (song_read && !check_play_range(song, play_start, play_end, error))) {

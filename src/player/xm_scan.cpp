@@ -92,6 +92,8 @@ bool xm_scan(const uint8_t* data, size_t size, XmScan& out, std::string& error) 
   out.song_length = u16(data + 64);
   out.restart = u16(data + 66);
   out.channels = u16(data + 68);
+  out.speed = u16(data + 76);
+  out.tempo = u16(data + 78);
   const int pattern_count = u16(data + 70);
   if (out.song_length < 1 || out.song_length > 256) {
     error = format("XM order list length %ld is outside 1..256", out.song_length);
@@ -141,8 +143,7 @@ bool xm_scan(const uint8_t* data, size_t size, XmScan& out, std::string& error) 
   }
   // The initial pace must be one a player keeps as it stands (speed 1..31 ticks a row, tempo
   // 32..255), and every order must name a pattern the file has.
-  const unsigned speed = u16(data + 76), tempo = u16(data + 78);
-  if (speed < 1 || speed > 31 || tempo < 32 || tempo > 255) out.steady = false;
+  if (out.speed < 1 || out.speed > 31 || out.tempo < 32 || out.tempo > 255) out.steady = false;
   for (uint8_t order : out.orders)
     if (order >= out.patterns.size()) out.steady = false;
   return true;

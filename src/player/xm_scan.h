@@ -17,6 +17,7 @@ struct XmScan {
   int song_length = 0;
   int restart = 0;
   int channels = 0;
+  int speed = 0, tempo = 0;                     // the header's initial ticks a row and BPM
   std::vector<uint8_t> orders;                  // song_length entries
   std::vector<std::vector<XmRow>> patterns;     // per pattern, per row
   std::vector<uint8_t> silenced;                // the file with every W cell's type and parameter 0

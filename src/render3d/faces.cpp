@@ -87,6 +87,18 @@ void sort_range(int32_t lo, int32_t hi) {
   }
 }
 
+// The list to sort from the object's selected faces, and the sorted faces back into its list.
+template <Keyed* keyed>
+void gather_keys(const Object3D& object) {
+  const int32_t n = object.draw_count;
+  for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+}
+template <Keyed* keyed>
+void scatter_faces(Object3D& object) {
+  const int32_t n = object.draw_count;
+  for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
+}
+
 // Ranges left to sort after the first partitions; disjoint, so they sort independently and in
 // any order to exactly the result of one recursive pass.
 struct Range {
@@ -117,7 +129,7 @@ void sort_faces(Object3D& object) {
   const int threads = pool_threads();
   const bool parallel = threads > 1 && n >= MIN_PARALLEL_SORT;
   if (parallel) pool_wake(threads);  // the workers wake while the keys are gathered and split
-  for (int32_t p = 0; p < n; ++p) keyed[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+  gather_keys<keyed>(object);
   if (!parallel) {
     sort_range<keyed>(0, n - 1);
   } else {
@@ -130,13 +142,13 @@ void sort_faces(Object3D& object) {
               [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
     pool_for(pending_count, [](int32_t r) { sort_range<keyed>(pending[r].lo, pending[r].hi); });
   }
-  for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed[p].face;
+  scatter_faces<keyed>(object);
 }
 
 void sort_faces_alone(Object3D& object) {
   const int32_t n = object.draw_count;
   if (n <= 1) return;
-  for (int32_t p = 0; p < n; ++p) keyed_ahead[p] = {object.depth_key[object.draw_list[p]], object.draw_list[p]};
+  gather_keys<keyed_ahead>(object);
   sort_range<keyed_ahead>(0, n - 1);
-  for (int32_t p = 0; p < n; ++p) object.draw_list[p] = keyed_ahead[p].face;
+  scatter_faces<keyed_ahead>(object);
 }

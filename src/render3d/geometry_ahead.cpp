@@ -101,15 +101,18 @@ void helper() {
   }
 }
 
-// Takes back work the helper has not begun, or waits for the work it is doing: afterwards the
-// state is IDLE or DONE.
-void settle() {
+// Takes back work the helper has not begun, or waits for the work it is doing, and leaves the
+// state IDLE. True when the work was done: the copy holds its results until the next hand-over.
+bool settle() {
   int s = HANDED;
-  if (state.compare_exchange_strong(s, IDLE, std::memory_order_acq_rel)) return;
+  if (state.compare_exchange_strong(s, IDLE, std::memory_order_acq_rel)) return false;
   for (int spins = 0; state.load(std::memory_order_acquire) == RUNNING; ++spins) {
     if (spins < 256) AHEAD_PAUSE();
     else std::this_thread::yield();
   }
+  const bool done = state.load(std::memory_order_acquire) == DONE;
+  state.store(IDLE, std::memory_order_relaxed);
+  return done;
 }
 
 }  // namespace
@@ -136,10 +139,7 @@ bool take_placed_ahead(Object3D& object, int32_t angle_x, int32_t angle_y, int32
   h.before = h.last;
   h.last = now;
   ++h.placements;
-  settle();
-  if (state.load(std::memory_order_acquire) != DONE) return false;
-  state.store(IDLE, std::memory_order_relaxed);
-  if (job_object != &object || !(job_inputs == now)) return false;
+  if (!settle() || job_object != &object || !(job_inputs == now)) return false;
   std::memcpy(object.vertices, copy.vertices, sizeof(Vertex3D) * size_t(object.vertex_count));
   sorted_ready = &object;
   ++taken;
@@ -166,7 +166,6 @@ void place_next_ahead(Object3D& object) {
   const int i = index_of(object);
   if (!enabled || i < 0 || history[i].placements < 2 || flow_reads_traced(object.distance)) return;
   settle();
-  state.store(IDLE, std::memory_order_relaxed);
   if (copy_faces_of != &object) {
     std::memcpy(copy.faces, object.faces, sizeof(Face3D) * size_t(object.face_count));
     copy_faces_of = &object;
@@ -193,7 +192,6 @@ void wait_for_work_ahead() {
 
 void forget_geometry_ahead() {
   settle();
-  state.store(IDLE, std::memory_order_relaxed);
   job_object = nullptr;
   copy_faces_of = nullptr;
   sorted_ready = nullptr;

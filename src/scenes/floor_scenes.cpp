@@ -1,7 +1,5 @@
 // Scenes 2 to 5: the first object rises and turns in front of the dissolving title frame, under
 // pic_tausta, an added picture that dissolves further each frame, and the floor strip.
-#include <algorithm>
-
 #include "machine/vga.h"
 #include "effects/filters.h"
 #include "effects/palette_fx.h"
@@ -59,11 +57,20 @@ void make_floor_frame(const UnmadeFrame& frame) {
   set_screen(stage.work_frame);
 }
 
+// The object's turn, rise and climb after its render.
+void move_floor_object(const FloorScene& scene) {
+  advance_angle(scene_state.object_angle, scene.angle_step);
+  scene_state.object_centre_y -= 2;
+  if (scene_state.object_centre_y < scene.lowest_centre_y) scene_state.object_centre_y = scene.lowest_centre_y;
+  if (scene.tilt == Tilt::climbing) {
+    scene_state.object_tilt += 6;
+    if (scene_state.object_tilt > 359) scene_state.object_tilt = 359;
+  }
+}
+
 // A forgotten frame: only the object's turn and rise and the strip's row move on.
 void forget_floor_frame(const FloorScene& scene) {
-  advance_angle(scene_state.object_angle, scene.angle_step);
-  scene_state.object_centre_y = std::max(scene_state.object_centre_y - 2, scene.lowest_centre_y);
-  if (scene.tilt == Tilt::climbing) scene_state.object_tilt = std::min(scene_state.object_tilt + 6, 359);
+  move_floor_object(scene);
   if (scene.strip == Strip::sliding) advance_floor_strip(27);
   finish_frame(stage.work_frame);
 }
@@ -79,13 +86,7 @@ void floor_frame(const FloorScene& scene) {
   place_object(object, scene.tilt == Tilt::climbing ? scene_state.object_tilt : 100, 0, scene_state.object_angle, 160,
                scene_state.object_centre_y);
   if (!unmade) draw_floor_object();
-  advance_angle(scene_state.object_angle, scene.angle_step);
-  scene_state.object_centre_y -= 2;
-  if (scene_state.object_centre_y < scene.lowest_centre_y) scene_state.object_centre_y = scene.lowest_centre_y;
-  if (scene.tilt == Tilt::climbing) {
-    scene_state.object_tilt += 6;
-    if (scene_state.object_tilt > 359) scene_state.object_tilt = 359;
-  }
+  move_floor_object(scene);
   const int32_t strip_row = scene_state.floor_strip_row;
   if (unmade)
     leave_frame_unmade({make_floor_frame, &scene, keep_picture_as_composed(picture), strip_row});

@@ -1,8 +1,8 @@
 #include "scenes/play_range.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "machine/program_end.h"
 #include "base/quoted.h"
@@ -170,14 +170,9 @@ std::vector<int64_t> steady_position_ns;   // where each order position starts; 
 int64_t steady_row_ns = 0;
 }  // namespace
 
-void set_steady_song(const std::vector<int>& rows_per_position, double seconds_per_row) {
-  steady_position_ns.clear();
-  steady_row_ns = std::llround(seconds_per_row * 1e9);
-  int64_t rows = 0;
-  for (int r : rows_per_position) {
-    steady_position_ns.push_back(std::llround(double(rows) * seconds_per_row * 1e9));
-    rows += r;
-  }
+void set_steady_song(std::vector<int64_t> position_ns, int64_t row_ns) {
+  steady_position_ns = std::move(position_ns);
+  steady_row_ns = row_ns;
 }
 
 bool fast_forward_lands_past(int position) {

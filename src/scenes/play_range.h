@@ -39,9 +39,9 @@ PlayPoint scene_start_point(int scene);
 extern PlayPoint play_start;   // the fast-forward runs until it (unset: none)
 extern PlayPoint play_end;     // the run ends at it (unset: at the natural end)
 
-// The song's order positions' rows and a row's length, given when the song plays its orders in
-// order at its initial pace (SongTimeline::steady); none is given otherwise.
-void set_steady_song(const std::vector<int>& rows_per_position, double seconds_per_row);
+// Where each of the song's order positions starts and a row's length (nanoseconds), given when
+// the song plays its orders in order at its initial pace (song_timeline.h); none otherwise.
+void set_steady_song(std::vector<int64_t> position_ns, int64_t row_ns);
 // During a fast-forward to play_start: true when it surely lands after the status read that
 // first finds this order position, because the song is steady and the start lies a second of
 // music or more past the position's first row. Frames of scenes before that read may then stay

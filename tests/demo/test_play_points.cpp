@@ -174,7 +174,7 @@ TEST(PlayPoints, TimeLeftFollowsThePace) {
 // A fast-forward forgets a group of scenes only when it surely lands a second or more past the
 // status read that ends them, on a song that keeps its pace and was never moved.
 TEST(PlayPoints, AFastForwardLandsPastAPositionOnlyASecondLaterOnASteadySong) {
-  const std::vector<int> rows(21, 64);   // 7.68 s a position at 0.12 s a row
+  SongTimeline song{std::vector<int>(21, 64), 0.12, true};   // 7.68 s a position at 0.12 s a row
   const int64_t p11 = 11 * 7680000000;
   struct Case {
     const char* start;
@@ -185,7 +185,7 @@ TEST(PlayPoints, AFastForwardLandsPastAPositionOnlyASecondLaterOnASteadySong) {
       {"p20", true},  {"85.48", true},   {"85.479999999", false},          {"10", false},
   };
   ASSERT_EQ(p11 + S, 85480000000);
-  set_steady_song(rows, 0.12);
+  give_fast_forward_the_song(song);
   fast_forward_begin();
   for (const Case& c : cases) {
     std::string error;
@@ -202,7 +202,8 @@ TEST(PlayPoints, AFastForwardLandsPastAPositionOnlyASecondLaterOnASteadySong) {
   fast_forward_cancel();
   EXPECT_FALSE(fast_forward_lands_past(11)) << "no fast-forward";
   fast_forward_begin();
-  set_steady_song({}, 0.12);
+  song.steady = false;
+  give_fast_forward_the_song(song);
   EXPECT_FALSE(fast_forward_lands_past(11)) << "no steady song";
   fast_forward_cancel();
   play_start = PlayPoint{};
