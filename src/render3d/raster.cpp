@@ -95,18 +95,8 @@ void draw_faces(Object3D& object) {
   if (threads == 1) {
     EdgeRow rows[EDGE_ROWS];
     load_rows(object, rows, 1, EDGE_ROWS);
-    for (int32_t p = n - 1; p >= 0; --p) {
-      const Face3D& face = object.faces[object.draw_list[p]];
-      const Vertex3D& a = object.vertices[face.vertex_index[0]];
-      const Vertex3D& b = object.vertices[face.vertex_index[1]];
-      const Vertex3D& c = object.vertices[face.vertex_index[2]];
-      if (a.in_front != 1 || b.in_front != 1 || c.in_front != 1) continue;
-      const uint8_t* t = face.tex_uv;
-      draw_triangle_rows(object, rows,
-                         band_triangle(a.screen_x, a.screen_y, b.screen_x, b.screen_y, c.screen_x, c.screen_y, t[0],
-                                       t[1], t[2], t[3], t[4], t[5]),
-                         1, EDGE_ROWS);
-    }
+    for (int32_t p = n - 1; p >= 0; --p)
+      draw_triangle_rows(object, rows, face_triangle(object, object.draw_list[p]), 1, EDGE_ROWS);
     store_rows(object, rows, 1, EDGE_ROWS);
     return;
   }

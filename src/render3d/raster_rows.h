@@ -27,7 +27,7 @@ inline int32_t div32(int32_t a, int32_t b) {
 
 // fill_span on a render target and texture: inlined into the triangle's row loop, which then
 // keeps the two pointers in registers instead of passing eight arguments per row. GCC's own
-// estimate left it a call; forced in, a whole run's raster costs about 7 % less.
+// estimate left it a call; forced in, drawing an object costs 5-9 % less (bench_render3d).
 [[gnu::always_inline]] inline void fill_row(uint8_t* target, const uint8_t* texture, int32_t xa, int32_t xb,
                                             int32_t row, int32_t ua, int32_t va, int32_t ub, int32_t vb) {
   if (xa == xb) return;
