@@ -35,13 +35,21 @@ TEST(TraceOrder, EveryPresentNamesTheTableTheUploadsAndStepsBeforeItLeave) {
   set_palette(palettes[0].data());
 
   std::atomic<bool> done{false};
+  std::atomic<int> presents{0};
   std::thread uploader([&] {
-    for (int i = 0; i < 1000000; ++i) set_palette(palettes[i & 1].data());
+    for (int i = 0; i < 1000000; ++i) {
+      set_palette(palettes[i & 1].data());
+      // On a busy machine one thread may otherwise run its whole loop while the other waits for
+      // a core: every 1000 uploads wait for a present, so the two always interleave.
+      if (i % 1000 == 999)
+        for (const int seen = presents.load(); presents.load() == seen;) std::this_thread::yield();
+    }
     done.store(true);
   });
   const Table frame(FRAME_BYTES, 7);
   for (int n = 0; !done.load(); ++n) {
     present_frame(frame.data());
+    presents.fetch_add(1);
     if (n % 3 == 0) brighten_palette_step();
   }
   uploader.join();
