@@ -45,10 +45,21 @@ std::atomic<uint32_t> hand_overs{0};   // the helper sleeps on it
 bool enabled = false;
 bool helper_started = false;
 
-Object3D copy;                          // the helper's object (static: the helper outlives exit)
-const Object3D* copy_faces_of = nullptr;  // whose faces the copy holds
+// The helper's objects (static: the helper outlives exit). A job starts from the object's
+// vertices, or from the copy that holds them, and works in the other copy.
+Object3D copies[2];
+const Object3D* copy_faces_of[2] = {};  // whose faces each copy holds
 Object3D* job_object = nullptr;
+const Vertex3D* job_from = nullptr;
+int job_copy = 0;
 Inputs job_inputs{};
+// A taken placement leaves the object's vertices in the copy that worked them out, and taken
+// faces their texture coordinates: the next frame's work starts from that copy, so the flow
+// does not copy some hundreds of kilobytes back and forth every frame. They come back into the
+// object (give_back) before the flow works on it itself or the copy is needed for another job.
+Object3D* held = nullptr;
+int vertices_in = 0;                    // the copy holding the held object's vertices
+int faces_in = -1;                      // and the one holding its texture coordinates, if any
 Object3D* sorted_ready = nullptr;       // placed from the work ahead; its sorted faces wait
 int64_t taken = 0;
 // The triangles of the work ahead, in two lists: the helper fills one while the flow draws from
@@ -80,8 +91,8 @@ Inputs predict(const Inputs& before, const Inputs& last) {
 }
 
 void work_ahead() {
-  const Object3D& object = *job_object;
-  std::memcpy(copy.vertices, object.vertices, sizeof(Vertex3D) * size_t(object.vertex_count));
+  Object3D& copy = copies[job_copy];
+  std::memcpy(copy.vertices, job_from, sizeof(Vertex3D) * size_t(copy.vertex_count));
   const Inputs& in = job_inputs;
   transform_and_project(copy, in.angle_x, in.angle_y, in.angle_z, in.centre_x, in.centre_y);
   select_mapped_faces(copy);
@@ -115,6 +126,26 @@ bool settle() {
   return done;
 }
 
+void give_back_faces() {
+  if (faces_in < 0) return;
+  const Object3D& copy = copies[faces_in];
+  for (int32_t f = 0; f < held->face_count; ++f) std::memcpy(held->faces[f].tex_uv, copy.faces[f].tex_uv, 6);
+  faces_in = -1;
+}
+
+// The held object's vertices and texture coordinates back into it. The helper never writes the
+// copies holding them, so this needs no wait.
+void give_back() {
+  if (!held) return;
+  std::memcpy(held->vertices, copies[vertices_in].vertices, sizeof(Vertex3D) * size_t(held->vertex_count));
+  give_back_faces();
+  held = nullptr;
+}
+
+void give_back(const Object3D& object) {
+  if (held == &object) give_back();
+}
+
 }  // namespace
 
 void geometry_ahead_start(bool on) {
@@ -133,48 +164,77 @@ bool take_placed_ahead(Object3D& object, int32_t angle_x, int32_t angle_y, int32
                        int32_t centre_y) {
   sorted_ready = nullptr;
   const int i = index_of(object);
-  if (!enabled || i < 0 || flow_reads_traced(object.distance)) return false;
+  if (!enabled || i < 0 || flow_reads_traced(object.distance)) {
+    give_back(object);
+    return false;
+  }
   const Inputs now{angle_x, angle_y, angle_z, centre_x, centre_y, object.distance.load(std::memory_order_relaxed)};
   History& h = history[i];
   h.before = h.last;
   h.last = now;
   ++h.placements;
-  if (!settle() || job_object != &object || !(job_inputs == now)) return false;
-  std::memcpy(object.vertices, copy.vertices, sizeof(Vertex3D) * size_t(object.vertex_count));
+  if (!settle() || job_object != &object || !(job_inputs == now)) {
+    give_back(object);
+    return false;
+  }
+  // The copy now holds the vertices; the texture coordinates stay where they are until this
+  // frame's faces are taken.
+  held = &object;
+  vertices_in = job_copy;
   sorted_ready = &object;
   ++taken;
   return true;
 }
 
 const BandTriangle* take_sorted_ahead(Object3D& object) {
-  if (sorted_ready != &object) return nullptr;
+  if (sorted_ready != &object) {
+    give_back(object);
+    return nullptr;
+  }
   sorted_ready = nullptr;
   // Selection writes the keys of the faces it selects and, with environment mapping, every
-  // face's texture coordinates; the others keep what they had.
+  // face's texture coordinates (which the copy then holds); the others keep what they had.
+  const Object3D& copy = copies[job_copy];
   object.draw_count = copy.draw_count;
   for (int32_t p = 0; p < copy.draw_count; ++p) {
     const int32_t f = copy.draw_list[p];
     object.draw_list[p] = f;
     object.depth_key[f] = copy.depth_key[f];
   }
-  if (object.env_mapping == 1)
-    for (int32_t f = 0; f < object.face_count; ++f) std::memcpy(object.faces[f].tex_uv, copy.faces[f].tex_uv, 6);
+  if (object.env_mapping == 1) faces_in = job_copy;
   return triangles[job_list];
+}
+
+const Vertex3D* current_vertices(const Object3D& object) {
+  return held == &object ? copies[vertices_in].vertices : object.vertices;
+}
+
+const Face3D* current_faces(const Object3D& object) {
+  return held == &object && faces_in >= 0 ? copies[faces_in].faces : object.faces;
 }
 
 void place_next_ahead(Object3D& object) {
   const int i = index_of(object);
   if (!enabled || i < 0 || history[i].placements < 2 || flow_reads_traced(object.distance)) return;
   settle();
-  if (copy_faces_of != &object) {
+  if (held != &object || object.env_mapping != 1) give_back();
+  // The job works in the copy that holds neither the vertices it starts from nor the texture
+  // coordinates the object may still need (after a frame placed but not drawn).
+  job_object = &object;
+  job_from = held ? copies[vertices_in].vertices : object.vertices;
+  job_copy = held ? 1 - vertices_in : 0;
+  if (faces_in == job_copy) give_back_faces();
+  Object3D& copy = copies[job_copy];
+  // Without environment mapping selection leaves the texture coordinates alone: the copy needs
+  // the object's own.
+  if (copy_faces_of[job_copy] != &object || object.env_mapping != 1) {
     std::memcpy(copy.faces, object.faces, sizeof(Face3D) * size_t(object.face_count));
-    copy_faces_of = &object;
+    copy_faces_of[job_copy] = &object;
   }
   copy.vertex_count = object.vertex_count;
   copy.face_count = object.face_count;
   copy.env_mapping = object.env_mapping;
   copy.draw_enabled = object.draw_enabled;
-  job_object = &object;
   job_inputs = predict(history[i].before, history[i].last);
   job_list ^= 1;
   copy.distance.store(job_inputs.distance, std::memory_order_relaxed);
@@ -192,8 +252,9 @@ void wait_for_work_ahead() {
 
 void forget_geometry_ahead() {
   settle();
+  give_back();
   job_object = nullptr;
-  copy_faces_of = nullptr;
+  copy_faces_of[0] = copy_faces_of[1] = nullptr;
   sorted_ready = nullptr;
   for (History& h : history) h = History{};
 }

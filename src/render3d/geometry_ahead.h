@@ -24,8 +24,14 @@ bool take_placed_ahead(Object3D& object, int32_t angle_x, int32_t angle_y, int32
 void place_next_ahead(Object3D& object);
 // draw_placed_object's first step: when this frame's placement was taken from the work ahead,
 // its selected and sorted faces become the object's too, and their triangles in drawing order
-// (list_triangles) are returned, to draw from until the next hand-over but one; else null.
+// (list_triangles) are returned, to draw from until the next hand-over but one; else null, and
+// the object holds its own vertices and texture coordinates again, to work on.
 const BandTriangle* take_sorted_ahead(Object3D& object);
+// The object's vertices and faces as the run has them now: a taken placement leaves its
+// vertices (and taken faces their texture coordinates) with the work ahead until the object
+// needs them itself. For the tests, which read them between frames.
+const Vertex3D* current_vertices(const Object3D& object);
+const Face3D* current_faces(const Object3D& object);
 // For the tests: placements taken from the work ahead since the program started, and a wait
 // until the helper has done the work handed to it.
 int64_t placements_taken_ahead();

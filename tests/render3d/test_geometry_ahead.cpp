@@ -48,12 +48,13 @@ void run_frame(Object3D& o, const Frame& f) {
 
 void expect_same(const Object3D& want, const Object3D& got, size_t frame) {
   SCOPED_TRACE("frame " + std::to_string(frame));
-  EXPECT_EQ(0, std::memcmp(want.vertices, got.vertices, sizeof(Vertex3D) * size_t(want.vertex_count)));
+  EXPECT_EQ(0, std::memcmp(want.vertices, current_vertices(got), sizeof(Vertex3D) * size_t(want.vertex_count)));
   EXPECT_EQ(0, std::memcmp(want.render_target, got.render_target, 64000));
   ASSERT_EQ(want.draw_count, got.draw_count);
   EXPECT_EQ(0, std::memcmp(want.draw_list, got.draw_list, sizeof(int32_t) * size_t(want.draw_count)));
   EXPECT_EQ(0, std::memcmp(want.depth_key, got.depth_key, sizeof want.depth_key));
-  for (int f = 0; f < want.face_count; ++f) ASSERT_EQ(0, std::memcmp(want.faces[f].tex_uv, got.faces[f].tex_uv, 6));
+  const Face3D* got_faces = current_faces(got);
+  for (int f = 0; f < want.face_count; ++f) ASSERT_EQ(0, std::memcmp(want.faces[f].tex_uv, got_faces[f].tex_uv, 6));
   EXPECT_EQ(0, std::memcmp(want.edge_first_x, got.edge_first_x, sizeof want.edge_first_x));
   EXPECT_EQ(0, std::memcmp(want.edge_second_u, got.edge_second_u, sizeof want.edge_second_u));
 }
