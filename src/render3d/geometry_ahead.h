@@ -3,9 +3,9 @@
 // that frame will most likely bring (this frame's angles, centre and distance moved on by the
 // step since the last one), while this frame's faces are selected, sorted, drawn and composed.
 // The next frame takes the copy's vertices, then its sorted faces, if it brings exactly those
-// inputs; otherwise it works them out itself. The results are the same bytes either way: the
-// copy starts from the object's own vertices (those behind the viewer keep their last screen
-// places) and runs the same code. An object whose distance reads a trace records or replays is
+// inputs (leaving them in the copy, which the next work ahead starts from); otherwise it works
+// them out itself. The results are the same bytes either way: the copy starts from the object's
+// own vertices (those behind the viewer keep their last screen places) and runs the same code. An object whose distance reads a trace records or replays is
 // never worked out ahead, as each of its vertices reads the distance on the flow.
 #pragma once
 #include "render3d/object3d.h"
