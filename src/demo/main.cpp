@@ -1,6 +1,7 @@
 // The entry point: the command line, then the demonstration in a window or headless.
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -270,10 +271,12 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
     return 2;
   }
   hint_missing_data_at_end();
-  // With two threads or more, one works out the next frame's geometry ahead; the others share
-  // the frame's batches with the flow.
-  geometry_ahead_start(v.threads >= 2);
-  pool_start(v.threads >= 2 ? v.threads - 1 : 1);
+  // With two threads or more, one works out the next frame's geometry ahead, with three or more
+  // another draws bands of the next frame's faces beside it; the others share the frame's
+  // batches with the flow.
+  const int ahead = std::clamp(v.threads - 1, 0, 2);
+  geometry_ahead_start(ahead);
+  pool_start(v.threads - ahead);
   if (headless) flow();
   // The sound set-up runs in the terminal before the window opens; Ctrl+C ends the program.
   if (player_options.setup) {

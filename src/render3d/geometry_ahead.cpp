@@ -1,5 +1,6 @@
 #include "render3d/geometry_ahead.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -10,7 +11,9 @@
 #include "base/word_wait.h"
 #include "machine/flow_sync.h"
 #include "render3d/raster_bands.h"
+#include "render3d/raster_rows.h"
 #include "render3d/render.h"
+#include "render3d/thread_pool.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -38,8 +41,9 @@ History history[OBJECTS];
 
 // The work ahead: handed over by the flow, run by the helper (or taken back by the flow before
 // it starts), done. The flow writes the job and the copy's set-up only while it is idle, and
-// reads the copy only once it is done; the state's release and acquire order the rest.
-enum State : int { IDLE, HANDED, RUNNING, DONE };
+// reads the copy only once the geometry is done; the state's release and acquire order the
+// rest. BANDS: the geometry is done and the helper draws bands of it ahead (below).
+enum State : int { IDLE, HANDED, RUNNING, BANDS, DONE };
 std::atomic<int> state{IDLE};
 std::atomic<uint32_t> hand_overs{0};   // the helper sleeps on it
 bool enabled = false;
@@ -62,6 +66,50 @@ int vertices_in = 0;                    // the copy holding the held object's ve
 int faces_in = -1;                      // and the one holding its texture coordinates, if any
 Object3D* sorted_ready = nullptr;       // placed from the work ahead; its sorted faces wait
 int64_t taken = 0;
+uint32_t job_number = 0;                // the hand-over count of the job
+bool job_taken = false;                 // a job is taken once
+
+// The next frame's faces drawn ahead. A frame drawn by one thread (raster_threads) draws all its
+// triangles on the flow. So once the helper has the next frame's triangles and this frame's
+// faces are drawn (the edge tables the next frame starts from), it opens row bands of them: it
+// and the band helper (with three threads or more) draw bands, in order, into a layer of their
+// own until the flow comes to draw them. The helper then goes on to the next frame's geometry;
+// the band helper and the flow draw the bands left straight into the target, and the flow lays
+// the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
+// pass, so the bytes are the same whoever draws which band.
+constexpr int32_t BANDS_AHEAD = 6;
+uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
+uint8_t layer_mask[EDGE_ROWS * raster_rows::FRAME_WIDTH];
+raster_rows::EdgeRow layer_rows[EDGE_ROWS];
+// What the bands are drawn from: set up by the helper before it opens them, unchanged until the
+// flow has drawn that frame's faces (the helper opens the next ones only after that).
+struct BandsJob {
+  Object3D* object;
+  const BandTriangle* list;
+  int32_t triangles;
+  RowBands bands;
+};
+BandsJob bands_job;
+bool band_layered[EDGE_ROWS];           // read by the flow once every band is finished
+// The claims word: the job number, ARRIVED once the flow draws the frame (bands then go straight
+// into the target), the count of bands (0 until the helper opens them) and the next band to
+// claim. A claim counts only for its own job, so a drawer late for a job the flow has finished or
+// stopped claims nothing of the next one.
+constexpr int CLAIM_BITS = 15;
+constexpr uint64_t CLAIM_MASK = (uint64_t{1} << CLAIM_BITS) - 1;
+constexpr uint64_t ARRIVED = uint64_t{1} << 31;
+std::atomic<uint64_t> band_claims{0};
+std::atomic<int32_t> bands_finished{0};
+std::atomic<uint32_t> drawn_job{0};     // the job whose frame's faces are drawn
+std::atomic<uint32_t> bands_opened{0};  // the band helper sleeps on it
+bool band_helper_started = false;
+int job_threads = 1;                    // pool_threads() at the hand-over
+Object3D* bands_for = nullptr;          // placed from the work ahead whose bands go on
+
+inline uint32_t claims_job(uint64_t w) { return uint32_t(w >> 32); }
+inline int32_t claims_count(uint64_t w) { return int32_t((w >> CLAIM_BITS) & CLAIM_MASK); }
+inline int32_t claims_next(uint64_t w) { return int32_t(w & CLAIM_MASK); }
+
 // The triangles of the work ahead, in two lists: the helper fills one while the flow draws from
 // the other.
 BandTriangle triangles[2][MAX_FACES];
@@ -100,6 +148,79 @@ void work_ahead() {
   list_triangles(copy, triangles[job_list]);
 }
 
+inline void spin_wait(int& spins) {
+  if (++spins < 256) AHEAD_PAUSE();
+  else std::this_thread::yield();
+}
+
+// A band of the job's to draw, or -1 once they are all claimed, the job is over or (for the
+// helper, which has the next geometry to work out) the flow has arrived; layered tells whether
+// it goes into the layer. While a claimed band is unfinished the flow neither moves on nor
+// changes the job, so the drawer may read bands_job after claiming.
+int32_t claim_band(uint32_t job, bool stop_at_arrival, bool& layered) {
+  uint64_t w = band_claims.load(std::memory_order_acquire);
+  for (;;) {
+    if (claims_job(w) != job || claims_next(w) >= claims_count(w)) return -1;
+    layered = (w & ARRIVED) == 0;
+    if (!layered && stop_at_arrival) return -1;
+    if (band_claims.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire))
+      return claims_next(w);
+  }
+}
+
+void draw_claimed_band(int32_t b, bool layered) {
+  const BandsJob& j = bands_job;
+  const int32_t lo = j.bands.first_row[b], hi = j.bands.first_row[b + 1];
+  if (layered) {
+    draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi);
+    band_layered[b] = true;
+  } else {
+    draw_band(*j.object, j.list, j.triangles, lo, hi);
+  }
+  bands_finished.fetch_add(1, std::memory_order_release);
+}
+
+// The bands a drawer claims of the job; none after its last claim fails.
+void draw_bands(uint32_t job, bool stop_at_arrival) {
+  bool layered = false;
+  for (int32_t b; (b = claim_band(job, stop_at_arrival, layered)) >= 0;) draw_claimed_band(b, layered);
+}
+
+void band_helper() {
+  uint32_t seen = 0;
+  for (;;) {
+    while (bands_opened.load(std::memory_order_acquire) == seen) word_wait(bands_opened, seen);
+    seen = bands_opened.load(std::memory_order_acquire);
+    draw_bands(claims_job(band_claims.load(std::memory_order_acquire)), false);
+  }
+}
+
+// The helper's part once the job's geometry is done: it waits for this frame's faces to be
+// drawn, opens the bands unless the flow has stopped them, and draws some until the flow comes.
+void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_t triangles, int32_t threads) {
+  for (int spins = 0; drawn_job.load(std::memory_order_acquire) != job;) {
+    if (state.load(std::memory_order_acquire) != BANDS) return;  // stopped
+    spin_wait(spins);
+  }
+  bands_job.object = &object;
+  bands_job.list = list;
+  bands_job.triangles = triangles;
+  split_rows(list, triangles, std::max(BANDS_AHEAD, 2 * raster_threads(triangles, threads)), bands_job.bands);
+  std::memset(band_layered, 0, sizeof band_layered);
+  bands_finished.store(0, std::memory_order_relaxed);
+  uint64_t closed = uint64_t(job) << 32;
+  if (!band_claims.compare_exchange_strong(closed, closed | uint64_t(bands_job.bands.count) << CLAIM_BITS,
+                                           std::memory_order_acq_rel))
+    return;
+  if (band_helper_started) {
+    bands_opened.fetch_add(1, std::memory_order_release);
+    word_notify_one(bands_opened);
+  }
+  draw_bands(job, true);
+}
+
+bool has_bands_ahead(const Object3D& copy) { return copy.draw_enabled == 1 && copy.draw_count > 0; }
+
 void helper() {
   uint32_t seen = 0;
   for (;;) {
@@ -108,21 +229,57 @@ void helper() {
     int expected = HANDED;
     if (!state.compare_exchange_strong(expected, RUNNING, std::memory_order_acq_rel)) continue;
     work_ahead();
+    const Object3D& copy = copies[job_copy];
+    if (has_bands_ahead(copy)) {
+      // The job as it stands now: the flow may set up the next one once this one is in BANDS.
+      const uint32_t job = job_number;
+      Object3D& object = *job_object;
+      const BandTriangle* list = triangles[job_list];
+      const int32_t count = copy.draw_count, threads = job_threads;
+      state.store(BANDS, std::memory_order_release);
+      open_bands(job, object, list, count, threads);
+      // The flow may have finished the bands and moved on: only BANDS becomes DONE.
+      int drawing = BANDS;
+      state.compare_exchange_strong(drawing, DONE, std::memory_order_acq_rel);
+      continue;
+    }
     state.store(DONE, std::memory_order_release);
   }
+}
+
+// Waits for the geometry handed over, or takes it back if the helper has not begun: true when
+// it is done. Bands being drawn ahead go on.
+bool geometry_done() {
+  int s = HANDED;
+  if (state.compare_exchange_strong(s, IDLE, std::memory_order_acq_rel)) return false;
+  for (int spins = 0; state.load(std::memory_order_acquire) == RUNNING;) spin_wait(spins);
+  return state.load(std::memory_order_acquire) != IDLE;
+}
+
+// Waits until the bands claimed in this claims word are finished.
+void wait_for_bands(uint64_t claims) {
+  const int32_t claimed = std::min(claims_next(claims), claims_count(claims));
+  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < claimed;) spin_wait(spins);
+}
+
+// Stops the bands ahead, waits for those being drawn and leaves the state IDLE. The helper
+// may still be on its way out of BANDS, but it reads and writes nothing of the job any more:
+// its BANDS becomes DONE only if the flow has not moved on.
+void stop_bands() {
+  const int s = state.load(std::memory_order_acquire);
+  if (s == BANDS || s == DONE) {
+    const uint64_t claims = band_claims.exchange(0, std::memory_order_acq_rel);
+    if (claims_job(claims) == job_number) wait_for_bands(claims);
+  }
+  state.store(IDLE, std::memory_order_relaxed);
+  bands_for = nullptr;
 }
 
 // Takes back work the helper has not begun, or waits for the work it is doing, and leaves the
 // state IDLE. True when the work was done: the copy holds its results until the next hand-over.
 bool settle() {
-  int s = HANDED;
-  if (state.compare_exchange_strong(s, IDLE, std::memory_order_acq_rel)) return false;
-  for (int spins = 0; state.load(std::memory_order_acquire) == RUNNING; ++spins) {
-    if (spins < 256) AHEAD_PAUSE();
-    else std::this_thread::yield();
-  }
-  const bool done = state.load(std::memory_order_acquire) == DONE;
-  state.store(IDLE, std::memory_order_relaxed);
+  const bool done = geometry_done();
+  stop_bands();
   return done;
 }
 
@@ -148,16 +305,21 @@ void give_back(const Object3D& object) {
 
 }  // namespace
 
-void geometry_ahead_start(bool on) {
-  enabled = on;
-  if (!on || helper_started) return;
+void geometry_ahead_start(int threads) {
+  enabled = threads >= 1;
   try {
-    std::thread(helper).detach();
+    if (enabled && !helper_started) {
+      std::thread(helper).detach();
+      helper_started = true;
+    }
+    if (threads >= 2 && !band_helper_started) {
+      std::thread(band_helper).detach();
+      band_helper_started = true;
+    }
   } catch (const std::exception&) {
-    console_error("cannot start the thread for the geometry ahead");
+    console_error("cannot start the threads for the geometry ahead");
     std::exit(2);
   }
-  helper_started = true;
 }
 
 bool take_placed_ahead(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z, int32_t centre_x,
@@ -173,14 +335,18 @@ bool take_placed_ahead(Object3D& object, int32_t angle_x, int32_t angle_y, int32
   h.before = h.last;
   h.last = now;
   ++h.placements;
-  if (!settle() || job_object != &object || !(job_inputs == now)) {
+  if (!geometry_done() || job_taken || job_object != &object || !(job_inputs == now)) {
+    stop_bands();
     give_back(object);
     return false;
   }
+  // The helper's bands of this frame go on (or are done) until the flow draws its faces.
+  if (has_bands_ahead(copies[job_copy])) bands_for = &object;
   // The copy now holds the vertices; the texture coordinates stay where they are until this
   // frame's faces are taken.
   held = &object;
   vertices_in = job_copy;
+  job_taken = true;
   sorted_ready = &object;
   ++taken;
   return true;
@@ -203,6 +369,48 @@ const BandTriangle* take_sorted_ahead(Object3D& object) {
   }
   if (object.env_mapping == 1) faces_in = job_copy;
   return triangles[job_list];
+}
+
+bool draw_faces_ahead(Object3D& object) {
+  if (bands_for != &object) return false;
+  bands_for = nullptr;
+  const uint32_t job = job_number;
+  const BandTriangle* list = triangles[job_list];
+  const int32_t n = copies[job_copy].draw_count;
+  // Arrived: the helper stops after the band it is drawing, and bands from now on go straight
+  // into the target. Bands that never opened (the helper was late) are drawn here instead.
+  uint64_t w = band_claims.load(std::memory_order_acquire);
+  while (claims_job(w) == job && claims_count(w) > 0 &&
+         !band_claims.compare_exchange_weak(w, w | ARRIVED, std::memory_order_acq_rel, std::memory_order_acquire)) {
+  }
+  const bool opened = claims_job(w) == job && claims_count(w) > 0;
+  if (!opened) band_claims.store(0, std::memory_order_release);
+  // The next frame's geometry goes ahead while this one's faces are drawn (the helper takes it
+  // once it has finished its band). It opens the next bands, writing the layer again, only once
+  // these faces are drawn (faces_drawn).
+  state.store(IDLE, std::memory_order_relaxed);
+  place_next_ahead(object);
+  if (!opened) {
+    draw_listed_faces(object, list);
+    return true;
+  }
+  const int32_t threads = raster_threads(n);
+  if (threads == 1)
+    draw_bands(job, false);
+  else
+    pool_for(threads, [job](int32_t) { draw_bands(job, false); });
+  const RowBands& bands = bands_job.bands;
+  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) spin_wait(spins);
+  for (int32_t b = 0; b < bands.count; ++b)
+    if (band_layered[b]) lay_band(object, layer_rows, layer, layer_mask, bands.first_row[b], bands.first_row[b + 1]);
+  return true;
+}
+
+void faces_drawn(const Object3D& object) {
+  if (job_object != &object) return;
+  // The job handed over for the next frame may open its bands now.
+  band_claims.store(uint64_t(job_number) << 32, std::memory_order_release);
+  drawn_job.store(job_number, std::memory_order_release);
 }
 
 const Vertex3D* current_vertices(const Object3D& object) {
@@ -238,6 +446,9 @@ void place_next_ahead(Object3D& object) {
   job_inputs = predict(history[i].before, history[i].last);
   job_list ^= 1;
   copy.distance.store(job_inputs.distance, std::memory_order_relaxed);
+  job_number = hand_overs.load(std::memory_order_relaxed) + 1;
+  job_taken = false;
+  job_threads = pool_threads();
   state.store(HANDED, std::memory_order_release);
   hand_overs.fetch_add(1, std::memory_order_release);
   word_notify_one(hand_overs);
@@ -246,7 +457,8 @@ void place_next_ahead(Object3D& object) {
 int64_t placements_taken_ahead() { return taken; }
 
 void wait_for_work_ahead() {
-  for (int s = state.load(std::memory_order_acquire); s == HANDED || s == RUNNING; s = state.load(std::memory_order_acquire))
+  for (int s = state.load(std::memory_order_acquire); s == HANDED || s == RUNNING || s == BANDS;
+       s = state.load(std::memory_order_acquire))
     std::this_thread::yield();
 }
 

@@ -11,8 +11,9 @@
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
 
-// With on, starts the helper thread (once); off: no work ahead from now on.
-void geometry_ahead_start(bool on);
+// With 1 or 2 threads, starts the helper thread (once), with 2 also the band helper, which
+// draws bands of the next frame's faces beside it; 0: no work ahead from now on.
+void geometry_ahead_start(int threads);
 
 // place_object's first step: true when the work ahead was for this object and these inputs, and
 // its vertices are now the object's. It also forgets or waits for any other work ahead, and
@@ -27,6 +28,14 @@ void place_next_ahead(Object3D& object);
 // (list_triangles) are returned, to draw from until the next hand-over but one; else null, and
 // the object holds its own vertices and texture coordinates again, to work on.
 const BandTriangle* take_sorted_ahead(Object3D& object);
+// draw_placed_object's hand-over and drawing when the helper has been drawing bands of this
+// frame's faces ahead (a frame drawn on one thread): it stops the helper, hands it the next
+// frame's geometry (place_next_ahead), draws the bands left and lays the helper's onto the
+// render target, the same bytes as draw_listed_faces. False (nothing done) otherwise.
+bool draw_faces_ahead(Object3D& object);
+// After a frame's faces are drawn: the helper may now draw bands of the next frame's, which
+// start from the edge tables this frame left.
+void faces_drawn(const Object3D& object);
 // The object's vertices and faces as the run has them now: a taken placement leaves its
 // vertices (and taken faces their texture coordinates) with the work ahead until the object
 // needs them itself. For the tests, which read them between frames.

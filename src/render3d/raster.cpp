@@ -5,6 +5,7 @@
 // its band, so every row sees exactly the writes and reads it sees in one pass.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,23 +46,55 @@ inline void streaming_done() {
 #endif
 }
 
-void draw_band_triangles(Object3D& object, EdgeRow* rows, const BandTriangle* list, int32_t count, int32_t lo,
-                         int32_t hi) {
+template <bool LAYER>
+void draw_band_triangles(uint8_t* target, uint8_t* mask, const uint8_t* texture, EdgeRow* rows,
+                         const BandTriangle* list, int32_t count, int32_t lo, int32_t hi) {
   for (int32_t q = 0; q < count; ++q) {
     const BandTriangle& t = list[q];
     if (t.bottom <= lo || t.top >= hi) continue;
-    draw_triangle_rows(object, rows, t, lo, hi);
+    draw_triangle_rows(target, LAYER ? mask : nullptr, texture, rows, t, lo, hi);
   }
 }
+
+}  // namespace
 
 // One band: its rows of the object's tables are copied in, used and copied back, so every row
 // carries the same values from triangle to triangle and frame to frame as in one pass.
 void draw_band(Object3D& object, const BandTriangle* list, int32_t count, int32_t lo, int32_t hi) {
   EdgeRow rows[EDGE_ROWS];
   load_rows(object, rows, lo, hi);
-  draw_band_triangles(object, rows, list, count, lo, hi);
+  draw_band_triangles<false>(object.render_target, nullptr, object.texture, rows, list, count, lo, hi);
   store_rows(object, rows, lo, hi);
 }
+
+void draw_band_layered(const Object3D& object, EdgeRow* rows, uint8_t* layer, uint8_t* mask,
+                       const BandTriangle* list, int32_t count, int32_t lo, int32_t hi) {
+  std::memset(mask + lo * FRAME_WIDTH, 0, size_t(hi - lo) * FRAME_WIDTH);
+  load_rows(object, rows, lo, hi);
+  draw_band_triangles<true>(layer, mask, object.texture, rows, list, count, lo, hi);
+}
+
+void lay_band(Object3D& object, const EdgeRow* rows, const uint8_t* layer, const uint8_t* mask, int32_t lo,
+              int32_t hi) {
+  uint8_t* out = object.render_target + lo * FRAME_WIDTH;
+  const uint8_t* in = layer + lo * FRAME_WIDTH;
+  const uint8_t* marked = mask + lo * FRAME_WIDTH;
+  const int32_t bytes = (hi - lo) * FRAME_WIDTH;
+  int32_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= bytes; i += 16) {
+    const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(marked + i));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, t)));
+  }
+#endif
+  for (; i < bytes; ++i)
+    if (marked[i]) out[i] = in[i];
+  store_rows(object, rows, lo, hi);
+}
+
+namespace {
 
 // The face's triangle as the bands take it: empty when a corner is behind the viewer.
 inline BandTriangle face_triangle(const Object3D& object, int32_t face_index) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
-int32_t raster_threads(int32_t triangles) {
-  const int threads = pool_threads();
+int32_t raster_threads(int32_t triangles) { return raster_threads(triangles, pool_threads()); }
+
+int32_t raster_threads(int32_t triangles, int32_t threads) {
   if (threads == 1 || triangles < MIN_BAND_TRIANGLES) return 1;
   return std::clamp(triangles / TRIANGLES_PER_BAND, 1, threads);
 }

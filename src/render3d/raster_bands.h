@@ -22,8 +22,10 @@ inline constexpr int32_t MIN_BAND_TRIANGLES = 48;
 // time and system calls), not speed.
 inline constexpr int32_t TRIANGLES_PER_BAND = 384;
 
-// Threads for the rasteriser's batch of this many triangles (1: drawn on the calling thread).
+// Threads for the rasteriser's batch of this many triangles (1: drawn on the calling thread),
+// with the pool's threads or with this many.
 int32_t raster_threads(int32_t triangles);
+int32_t raster_threads(int32_t triangles, int32_t threads);
 
 // Bands per thread: more even out the load, fewer repeat less triangle set-up.
 inline constexpr int32_t BANDS_PER_THREAD = 1;

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
@@ -28,8 +29,10 @@ inline int32_t div32(int32_t a, int32_t b) {
 // fill_span on a render target and texture: inlined into the triangle's row loop, which then
 // keeps the two pointers in registers instead of passing eight arguments per row. GCC's own
 // estimate left it a call; forced in, drawing an object costs 5-9 % less (bench_render3d).
+// With a mask (a layer drawn apart from the target), the pixels written are marked 0xFF there.
 [[gnu::always_inline]] inline void fill_row(uint8_t* target, const uint8_t* texture, int32_t xa, int32_t xb,
-                                            int32_t row, int32_t ua, int32_t va, int32_t ub, int32_t vb) {
+                                            int32_t row, int32_t ua, int32_t va, int32_t ub, int32_t vb,
+                                            uint8_t* mask = nullptr) {
   if (xa == xb) return;
   if (row < 0 || row >= EDGE_ROWS) return;  // never outside the render target
   // Left end first; selects rather than a branch, as the order is a coin toss per row.
@@ -56,6 +59,7 @@ inline int32_t div32(int32_t a, int32_t b) {
     xa = 0;
   }
   uint8_t* out = target + row * FRAME_WIDTH + xa;
+  if (mask) std::memset(mask + row * FRAME_WIDTH + xa, 0xFF, size_t(xb - xa + 1));
   if (span_loop == span_portable) {
     span_portable_inline(out, texture, u, v, u_step, v_step, xb - xa + 1, FRAME_WIDTH - xa);
   } else {
@@ -133,8 +137,10 @@ inline void scan_edge_rows(EdgeRow* rows, int32_t xa, int32_t ya, int32_t xb, in
   }
 }
 
-inline void draw_triangle_rows(Object3D& object, EdgeRow* rows, const BandTriangle& t, int32_t lo,
-                               int32_t hi) {
+// One triangle's rows lo .. hi-1 into target (the object's render target or a layer with its
+// mask).
+[[gnu::always_inline]] inline void draw_triangle_rows(uint8_t* target, uint8_t* mask, const uint8_t* texture,
+                                                      EdgeRow* rows, const BandTriangle& t, int32_t lo, int32_t hi) {
   // Only the x tables are reset (the u, v tables keep earlier values), and only on the rows the
   // edges can record: rows outside the triangle are neither written nor read for it.
   const int32_t top = std::max(t.top, lo);
@@ -144,12 +150,14 @@ inline void draw_triangle_rows(Object3D& object, EdgeRow* rows, const BandTriang
   scan_edge_rows(rows, t.x[0], t.y[0], t.x[1], t.y[1], t.uv[0], t.uv[1], t.uv[2], t.uv[3], top, bottom);
   scan_edge_rows(rows, t.x[1], t.y[1], t.x[2], t.y[2], t.uv[2], t.uv[3], t.uv[4], t.uv[5], top, bottom);
   scan_edge_rows(rows, t.x[2], t.y[2], t.x[0], t.y[0], t.uv[4], t.uv[5], t.uv[0], t.uv[1], top, bottom);
-  uint8_t* const target = object.render_target;
-  const uint8_t* const texture = object.texture;
   for (int32_t r = top; r < bottom; ++r) {
     const EdgeRow& e = rows[r];
-    fill_row(target, texture, e.x[0], e.x[1], r, e.u[0], e.v[0], e.u[1], e.v[1]);
+    fill_row(target, texture, e.x[0], e.x[1], r, e.u[0], e.v[0], e.u[1], e.v[1], mask);
   }
+}
+
+inline void draw_triangle_rows(Object3D& object, EdgeRow* rows, const BandTriangle& t, int32_t lo, int32_t hi) {
+  draw_triangle_rows(object.render_target, nullptr, object.texture, rows, t, lo, hi);
 }
 
 inline BandTriangle band_triangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb, int32_t xc, int32_t yc,
@@ -161,3 +169,15 @@ inline BandTriangle band_triangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb
 }
 
 }  // namespace raster_rows
+
+// Rows lo .. hi-1 of the listed triangles drawn as draw_band draws them, but into a layer: the
+// pixels go into layer and are marked 0xFF in mask (its band rows cleared first), and the rows'
+// edge tables are read from the object and left in rows. lay_band then puts the marked pixels
+// of those rows onto the render target and the rows into the object's tables: the same bytes
+// as draw_band, so a band may be drawn before the target is free to be written.
+void draw_band_layered(const Object3D& object, raster_rows::EdgeRow* rows, uint8_t* layer, uint8_t* mask,
+                       const BandTriangle* list, int32_t count, int32_t lo, int32_t hi);
+void lay_band(Object3D& object, const raster_rows::EdgeRow* rows, const uint8_t* layer, const uint8_t* mask,
+              int32_t lo, int32_t hi);
+// draw_band itself: rows lo .. hi-1 of the listed triangles into the object.
+void draw_band(Object3D& object, const BandTriangle* list, int32_t count, int32_t lo, int32_t hi);

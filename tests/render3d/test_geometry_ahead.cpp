@@ -55,8 +55,9 @@ void expect_same(const Object3D& want, const Object3D& got, size_t frame) {
   EXPECT_EQ(0, std::memcmp(want.depth_key, got.depth_key, sizeof want.depth_key));
   const Face3D* got_faces = current_faces(got);
   for (int f = 0; f < want.face_count; ++f) ASSERT_EQ(0, std::memcmp(want.faces[f].tex_uv, got_faces[f].tex_uv, 6));
-  EXPECT_EQ(0, std::memcmp(want.edge_first_x, got.edge_first_x, sizeof want.edge_first_x));
-  EXPECT_EQ(0, std::memcmp(want.edge_second_u, got.edge_second_u, sizeof want.edge_second_u));
+  for (auto table : {&Object3D::edge_first_x, &Object3D::edge_second_x, &Object3D::edge_first_u,
+                     &Object3D::edge_first_v, &Object3D::edge_second_u, &Object3D::edge_second_v})
+    EXPECT_EQ(0, std::memcmp(want.*table, got.*table, sizeof want.edge_first_x));
 }
 
 TEST(GeometryAhead, EveryFrameLeavesTheObjectAsWorkingItOutInPlace) {
@@ -87,7 +88,7 @@ TEST(GeometryAhead, EveryFrameLeavesTheObjectAsWorkingItOutInPlace) {
   ahead.texture = other.texture = texture.data();
   other.render_target = other_target.data();
 
-  geometry_ahead_start(true);
+  geometry_ahead_start(2);
   const int64_t taken_before = placements_taken_ahead();
   for (size_t i = 0; i < frames.size(); ++i) {
     run_frame(*reference, frames[i]);
@@ -98,7 +99,7 @@ TEST(GeometryAhead, EveryFrameLeavesTheObjectAsWorkingItOutInPlace) {
     expect_same(*reference, ahead, i);
   }
   EXPECT_GT(placements_taken_ahead() - taken_before, int64_t(frames.size()) / 2) << "the work ahead was hardly ever taken";
-  geometry_ahead_start(false);
+  geometry_ahead_start(0);
   forget_geometry_ahead();
   for (Object3D* o : {&ahead, &other}) o->render_target = o->texture = nullptr;
 }
