@@ -69,13 +69,13 @@ int64_t taken = 0;
 uint32_t job_number = 0;                // the hand-over count of the job
 bool job_taken = false;                 // a job is taken once
 
-// The next frame's faces drawn ahead. A frame drawn by one thread (raster_threads) draws all its
-// triangles on the flow. So once the helper has the next frame's triangles and this frame's
-// faces are drawn (the edge tables the next frame starts from), it opens row bands of them: it
-// and the band helper (with three threads or more) draw bands, in order, into a layer of their
-// own until the flow comes to draw them. The helper then goes on to the next frame's geometry;
-// the band helper and the flow draw the bands left straight into the target, and the flow lays
-// the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
+// The next frame's faces drawn ahead. The flow can draw a frame's faces only once the scene is
+// done with the render target. So once the helper has the next frame's triangles and this
+// frame's faces are drawn (the edge tables the next frame starts from), it opens row bands of
+// them: it and the band helper (with three threads or more) draw bands, in order, into a layer
+// of their own until the flow comes to draw them. The helper then goes on to the next frame's
+// geometry; the band helper, the flow and (for large frames) the pool draw the bands left
+// straight into the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
 // pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
 uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
@@ -394,11 +394,8 @@ bool draw_faces_ahead(Object3D& object) {
     draw_listed_faces(object, list);
     return true;
   }
-  const int32_t threads = raster_threads(n);
-  if (threads == 1)
-    draw_bands(job, false);
-  else
-    pool_for(threads, [job](int32_t) { draw_bands(job, false); });
+  // With one thread the batch runs on the flow alone.
+  pool_for(raster_threads(n), [job](int32_t) { draw_bands(job, false); });
   const RowBands& bands = bands_job.bands;
   for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) spin_wait(spins);
   for (int32_t b = 0; b < bands.count; ++b)

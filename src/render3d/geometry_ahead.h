@@ -5,8 +5,9 @@
 // The next frame takes the copy's vertices, then its sorted faces, if it brings exactly those
 // inputs (leaving them in the copy, which the next work ahead starts from); otherwise it works
 // them out itself. The results are the same bytes either way: the copy starts from the object's
-// own vertices (those behind the viewer keep their last screen places) and runs the same code. An object whose distance reads a trace records or replays is
-// never worked out ahead, as each of its vertices reads the distance on the flow.
+// own vertices (those behind the viewer keep their last screen places) and runs the same code.
+// An object whose distance reads a trace records or replays is never worked out ahead, as each
+// of its vertices reads the distance on the flow.
 #pragma once
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
@@ -29,9 +30,9 @@ void place_next_ahead(Object3D& object);
 // the object holds its own vertices and texture coordinates again, to work on.
 const BandTriangle* take_sorted_ahead(Object3D& object);
 // draw_placed_object's hand-over and drawing when the helper has been drawing bands of this
-// frame's faces ahead (a frame drawn on one thread): it stops the helper, hands it the next
-// frame's geometry (place_next_ahead), draws the bands left and lays the helper's onto the
-// render target, the same bytes as draw_listed_faces. False (nothing done) otherwise.
+// frame's faces ahead: the helper stops drawing into its layer and gets the next frame's
+// geometry (place_next_ahead), the bands left are drawn into the render target and the layered
+// ones laid onto it, the same bytes as draw_listed_faces. False (nothing done) otherwise.
 bool draw_faces_ahead(Object3D& object);
 // After a frame's faces are drawn: the helper may now draw bands of the next frame's, which
 // start from the edge tables this frame left.

@@ -17,18 +17,17 @@ void draw_placed_object(Object3D& object) {
   // vertices: a frame that is placed but not drawn leaves them as the next drawn frame makes them
   // anyway.
   const BandTriangle* listed = take_sorted_ahead(object);
-  if (!listed || !draw_faces_ahead(object)) {
-    if (!listed) {
-      select_mapped_faces(object);
-      if (object.draw_count > 0) sort_faces(object);
-    }
-    // The next frame's geometry goes ahead while this one's faces are drawn.
-    place_next_ahead(object);
-    if (listed)
-      draw_listed_faces(object, listed);
-    else
-      draw_faces(object);
+  if (listed && draw_faces_ahead(object)) return faces_drawn(object);
+  if (!listed) {
+    select_mapped_faces(object);
+    if (object.draw_count > 0) sort_faces(object);
   }
+  // The next frame's geometry goes ahead while this one's faces are drawn.
+  place_next_ahead(object);
+  if (listed)
+    draw_listed_faces(object, listed);
+  else
+    draw_faces(object);
   faces_drawn(object);
 }
 
