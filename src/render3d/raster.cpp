@@ -141,7 +141,8 @@ void draw_faces(Object3D& object) {
 
 void list_triangles(const Object3D& object, BandTriangle* list) {
   const int32_t n = object.draw_count;
-  for (int32_t q = 0; q < n; ++q) list[q] = face_triangle(object, object.draw_list[n - 1 - q]);
+  for (int32_t q = 0; q < n; ++q) store_streaming(list[q], face_triangle(object, object.draw_list[n - 1 - q]));
+  streaming_done();
 }
 
 void draw_listed_faces(Object3D& object, const BandTriangle* list) {
