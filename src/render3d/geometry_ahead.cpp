@@ -73,8 +73,8 @@ bool job_taken = false;                 // a job is taken once
 // done with the render target. So once the helper has the next frame's triangles and this
 // frame's faces are drawn (the edge tables the next frame starts from), it opens row bands of
 // them: it and the band helper (with three threads or more) draw bands, in order, into a layer
-// of their own until the flow comes to draw them. The helper then goes on to the next frame's
-// geometry; the band helper, the flow and (for large frames) the pool draw the bands left
+// of their own until the flow comes to draw them. The helper then gives up the band it is on
+// (the flow draws it) and goes on to the next frame's geometry; the band helper, the flow and (for large frames) the pool draw the bands left
 // straight into the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
 // pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
@@ -168,11 +168,29 @@ int32_t claim_band(uint32_t job, bool stop_at_arrival, bool& layered) {
   }
 }
 
-void draw_claimed_band(int32_t b, bool layered) {
+// The band the helper gave up when the flow arrived, for the flow to draw: the helper does not
+// finish a band the flow can draw, as the geometry of the frame after waits for it.
+std::atomic<int32_t> given_up{-1};
+uint32_t helper_job = 0;  // the job whose bands the helper draws
+bool helper_stops() {
+  const uint64_t w = band_claims.load(std::memory_order_relaxed);
+  return claims_job(w) != helper_job || (w & ARRIVED) != 0;
+}
+
+// The band given up, if any: -1 when there is none.
+int32_t take_given_up() {
+  return given_up.load(std::memory_order_relaxed) < 0 ? -1 : given_up.exchange(-1, std::memory_order_acq_rel);
+}
+
+void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
   const BandsJob& j = bands_job;
   const int32_t lo = j.bands.first_row[b], hi = j.bands.first_row[b + 1];
   if (layered) {
-    draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi);
+    if (!draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi,
+                           stoppable ? helper_stops : nullptr)) {
+      given_up.store(b, std::memory_order_release);  // not finished
+      return;
+    }
     band_layered[b] = true;
   } else {
     draw_band(*j.object, j.list, j.triangles, lo, hi);
@@ -180,10 +198,12 @@ void draw_claimed_band(int32_t b, bool layered) {
   bands_finished.fetch_add(1, std::memory_order_release);
 }
 
-// The bands a drawer claims of the job; none after its last claim fails.
+// The bands a drawer claims of the job; none after its last claim fails. The helper
+// (stop_at_arrival) gives up its band once the flow arrives.
 void draw_bands(uint32_t job, bool stop_at_arrival) {
   bool layered = false;
-  for (int32_t b; (b = claim_band(job, stop_at_arrival, layered)) >= 0;) draw_claimed_band(b, layered);
+  for (int32_t b; (b = claim_band(job, stop_at_arrival, layered)) >= 0;)
+    draw_claimed_band(b, layered, stop_at_arrival);
 }
 
 void band_helper() {
@@ -216,6 +236,7 @@ void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_
     bands_opened.fetch_add(1, std::memory_order_release);
     word_notify_one(bands_opened);
   }
+  helper_job = job;
   draw_bands(job, true);
 }
 
@@ -256,10 +277,14 @@ bool geometry_done() {
   return state.load(std::memory_order_acquire) != IDLE;
 }
 
-// Waits until the bands claimed in this claims word are finished.
+// Waits until the bands claimed in this claims word are finished or given up (the bands are
+// thrown away).
 void wait_for_bands(uint64_t claims) {
   const int32_t claimed = std::min(claims_next(claims), claims_count(claims));
-  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < claimed;) spin_wait(spins);
+  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < claimed;) {
+    if (take_given_up() >= 0) bands_finished.fetch_add(1, std::memory_order_relaxed);
+    spin_wait(spins);
+  }
 }
 
 // Stops the bands ahead, waits for those being drawn and leaves the state IDLE. The helper
@@ -377,8 +402,8 @@ bool draw_faces_ahead(Object3D& object) {
   const uint32_t job = job_number;
   const BandTriangle* list = triangles[job_list];
   const int32_t n = copies[job_copy].draw_count;
-  // Arrived: the helper stops after the band it is drawing, and bands from now on go straight
-  // into the target. Bands that never opened (the helper was late) are drawn here instead.
+  // Arrived: the helper gives up the band it is drawing (drawn below), and bands from now on go
+  // straight into the target. Bands that never opened (the helper was late) are drawn here instead.
   uint64_t w = band_claims.load(std::memory_order_acquire);
   while (claims_job(w) == job && claims_count(w) > 0 &&
          !band_claims.compare_exchange_weak(w, w | ARRIVED, std::memory_order_acq_rel, std::memory_order_acquire)) {
@@ -397,7 +422,11 @@ bool draw_faces_ahead(Object3D& object) {
   // With one thread the batch runs on the flow alone.
   pool_for(raster_threads(n), [job](int32_t) { draw_bands(job, false); });
   const RowBands& bands = bands_job.bands;
-  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) spin_wait(spins);
+  for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) {
+    const int32_t b = take_given_up();  // straight into the target, like the bands left
+    if (b >= 0) draw_claimed_band(b, false);
+    else spin_wait(spins);
+  }
   for (int32_t b = 0; b < bands.count; ++b)
     if (band_layered[b]) lay_band(object, layer_rows, layer, layer_mask, bands.first_row[b], bands.first_row[b + 1]);
   return true;

@@ -240,6 +240,50 @@ TEST(DrawFaces, FarthestFirstAndOnlyFacesFullyInFront) {
   EXPECT_EQ(t.pixel(20, 20), UNTOUCHED);
 }
 
+// A band drawn into a layer and laid onto the target gives draw_band's bytes and edge tables;
+// one told to stop gives up and leaves the object as it was.
+TEST(DrawBand, LayeredThenLaidIsDrawnInPlaceAndAStoppedOneTouchesNothing) {
+  auto prepared = [] {
+    TestObject t = column_textured();
+    for (int i = 0; i < 64000; i += 7) t.target[i] = uint8_t(i);  // what the scene left
+    for (int r = 0; r < EDGE_ROWS; ++r) {
+      t->edge_first_u[r] = t->edge_second_u[r] = 3 * r;  // carried over from the last frame
+      t->edge_first_v[r] = t->edge_second_v[r] = 5 * r;
+    }
+    return t;
+  };
+  std::vector<BandTriangle> list;
+  for (int k = 0; k < 12; ++k)
+    list.push_back(band_triangle(10 + 20 * k, 20 + 3 * k, 40 + 15 * k, 150 - 2 * k, 5 + 25 * k, 90, 10 * k, 0, 255,
+                                 20 * k, 0, 255));
+  const int32_t n = int32_t(list.size()), lo = 40, hi = 120;
+  const auto tables = [](const Object3D& o) {
+    std::vector<int32_t> all;
+    for (const int32_t* table : {o.edge_first_x, o.edge_second_x, o.edge_first_u, o.edge_first_v,
+                                 o.edge_second_u, o.edge_second_v})
+      all.insert(all.end(), table, table + EDGE_ROWS);
+    return all;
+  };
+  TestObject in_place = prepared();
+  draw_band(*in_place, list.data(), n, lo, hi);
+  ASSERT_NE(in_place.target, prepared().target);
+
+  std::vector<uint8_t> layer(64000, 0x5A), mask(64000, 0x11);
+  EdgeRow rows[EDGE_ROWS];
+  TestObject laid = prepared();
+  ASSERT_TRUE(draw_band_layered(*laid, rows, layer.data(), mask.data(), list.data(), n, lo, hi));
+  EXPECT_EQ(laid.target, prepared().target);  // nothing in place until laid
+  lay_band(*laid, rows, layer.data(), mask.data(), lo, hi);
+  EXPECT_EQ(laid.target, in_place.target);
+  EXPECT_EQ(tables(*laid), tables(*in_place));
+
+  TestObject stopped = prepared();
+  const TestObject before = prepared();
+  EXPECT_FALSE(draw_band_layered(*stopped, rows, layer.data(), mask.data(), list.data(), n, lo, hi, [] { return true; }));
+  EXPECT_EQ(stopped.target, before.target);
+  EXPECT_EQ(tables(*stopped), tables(*before.object));
+}
+
 }  // namespace
 
 namespace {
