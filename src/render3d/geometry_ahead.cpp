@@ -142,7 +142,7 @@ void work_ahead() {
   Object3D& copy = copies[job_copy];
   std::memcpy(copy.vertices, job_from, sizeof(Vertex3D) * size_t(copy.vertex_count));
   const Inputs& in = job_inputs;
-  transform_and_project(copy, in.angle_x, in.angle_y, in.angle_z, in.centre_x, in.centre_y);
+  transform_and_project_at(copy, in.angle_x, in.angle_y, in.angle_z, in.centre_x, in.centre_y, in.distance);
   select_mapped_faces(copy);
   if (copy.draw_count > 0) sort_faces_alone(copy);
   list_triangles(copy, triangles[job_list]);
@@ -471,7 +471,6 @@ void place_next_ahead(Object3D& object) {
   copy.draw_enabled = object.draw_enabled;
   job_inputs = predict(history[i].before, history[i].last);
   job_list ^= 1;
-  copy.distance.store(job_inputs.distance, std::memory_order_relaxed);
   job_number = hand_overs.load(std::memory_order_relaxed) + 1;
   job_taken = false;
   job_threads = pool_threads();

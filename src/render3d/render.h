@@ -11,6 +11,10 @@ void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y);
 // over the vertices, with the same results: each vertex's steps read only that vertex.
 void transform_and_project(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
                            int32_t centre_x, int32_t centre_y);
+// The same with one distance for every vertex: for a copy whose distance nothing else writes
+// (the work ahead), which then needs no read of the distance per vertex.
+void transform_and_project_at(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
+                              int32_t centre_x, int32_t centre_y, int32_t distance);
 void select_faces(Object3D& object);
 // map_faces and select_faces in one pass over the faces, with the same results.
 void select_mapped_faces(Object3D& object);

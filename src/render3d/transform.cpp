@@ -83,10 +83,7 @@ inline void vertex_env_coords(Vertex3D& v) {
   v.env_v = env_coord(v.view_normal_y);
 }
 
-inline void project_vertex(Vertex3D& v, const std::atomic<int32_t>& distance_word, int32_t centre_x,
-                           int32_t centre_y) {
-  // The sync handler may change the distance during a render; each vertex reads it afresh.
-  const int32_t distance = flow_read(distance_word);
+inline void project_vertex(Vertex3D& v, int32_t distance, int32_t centre_x, int32_t centre_y) {
   const int32_t zv = wrap32(int64_t{v.view_z} + distance);
   if (zv <= 1) {
     v.in_front = 0;  // the screen position stays as it was
@@ -117,18 +114,35 @@ void compute_env_coords(Object3D& object) {
   map_faces(object);
 }
 
+// The sync handler may change the distance during a render; each vertex reads it afresh.
 void project_vertices(Object3D& object, int32_t centre_x, int32_t centre_y) {
   for (int32_t i = 0; i < object.vertex_count; ++i)
-    project_vertex(object.vertices[i], object.distance, centre_x, centre_y);
+    project_vertex(object.vertices[i], flow_read(object.distance), centre_x, centre_y);
 }
 
-void transform_and_project(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
-                           int32_t centre_x, int32_t centre_y) {
+namespace {
+
+// FIXED: every vertex takes the distance given; else each reads the object's afresh.
+template <bool FIXED>
+void transform_and_project_all(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
+                               int32_t centre_x, int32_t centre_y, int32_t distance) {
   const Rotation r = rotation_of(angle_x, angle_y, angle_z);
   for (int32_t i = 0; i < object.vertex_count; ++i) {
     Vertex3D& v = object.vertices[i];
     rotate_vertex(v, r);
     vertex_env_coords(v);
-    project_vertex(v, object.distance, centre_x, centre_y);
+    project_vertex(v, FIXED ? distance : flow_read(object.distance), centre_x, centre_y);
   }
+}
+
+}  // namespace
+
+void transform_and_project(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
+                           int32_t centre_x, int32_t centre_y) {
+  transform_and_project_all<false>(object, angle_x, angle_y, angle_z, centre_x, centre_y, 0);
+}
+
+void transform_and_project_at(Object3D& object, int32_t angle_x, int32_t angle_y, int32_t angle_z,
+                              int32_t centre_x, int32_t centre_y, int32_t distance) {
+  transform_and_project_all<true>(object, angle_x, angle_y, angle_z, centre_x, centre_y, distance);
 }
