@@ -74,7 +74,7 @@ bool job_taken = false;                 // a job is taken once
 // frame's faces are drawn (the edge tables the next frame starts from), it opens row bands of
 // them: it and the band helper (with three threads or more) draw bands, in order, into a layer
 // of their own until the flow comes to draw them. The helper then gives up the band it is on
-// (the flow draws it) and goes on to the next frame's geometry; the band helper, the flow and (for large frames) the pool draw the bands left
+// (drawn with the bands left) and goes on to the next frame's geometry; the band helper, the flow and (for large frames) the pool draw the bands left
 // straight into the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
 // pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
@@ -168,18 +168,24 @@ int32_t claim_band(uint32_t job, bool stop_at_arrival, bool& layered) {
   }
 }
 
-// The band the helper gave up when the flow arrived, for the flow to draw: the helper does not
-// finish a band the flow can draw, as the geometry of the frame after waits for it.
-std::atomic<int32_t> given_up{-1};
+// The band the helper gave up when the flow arrived (or stopped the bands), with its job: the
+// helper does not finish a band that others can draw, as the geometry of the frame after waits
+// for it. The drawers after the flow's arrival take it like the bands left.
+constexpr uint64_t NONE_GIVEN_UP = ~uint64_t{0};
+std::atomic<uint64_t> given_up{NONE_GIVEN_UP};
 uint32_t helper_job = 0;  // the job whose bands the helper draws
 bool helper_stops() {
   const uint64_t w = band_claims.load(std::memory_order_relaxed);
   return claims_job(w) != helper_job || (w & ARRIVED) != 0;
 }
 
-// The band given up, if any: -1 when there is none.
-int32_t take_given_up() {
-  return given_up.load(std::memory_order_relaxed) < 0 ? -1 : given_up.exchange(-1, std::memory_order_acq_rel);
+// The job's band given up, if any: -1 when there is none.
+int32_t take_given_up(uint32_t job) {
+  uint64_t g = given_up.load(std::memory_order_relaxed);
+  if (g == NONE_GIVEN_UP || uint32_t(g >> 32) != job ||
+      !given_up.compare_exchange_strong(g, NONE_GIVEN_UP, std::memory_order_acq_rel))
+    return -1;
+  return int32_t(uint32_t(g));
 }
 
 void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
@@ -188,7 +194,7 @@ void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
   if (layered) {
     if (!draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi,
                            stoppable ? helper_stops : nullptr)) {
-      given_up.store(b, std::memory_order_release);  // not finished
+      given_up.store(uint64_t(helper_job) << 32 | uint32_t(b), std::memory_order_release);  // not finished
       return;
     }
     band_layered[b] = true;
@@ -199,11 +205,23 @@ void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
 }
 
 // The bands a drawer claims of the job; none after its last claim fails. The helper
-// (stop_at_arrival) gives up its band once the flow arrives.
+// (stop_at_arrival) gives up its band once the flow arrives; the others draw a band given up
+// first once it has, as the flow then finishes the job only when that band is drawn.
 void draw_bands(uint32_t job, bool stop_at_arrival) {
   bool layered = false;
-  for (int32_t b; (b = claim_band(job, stop_at_arrival, layered)) >= 0;)
+  for (;;) {
+    if (!stop_at_arrival) {
+      const uint64_t w = band_claims.load(std::memory_order_acquire);
+      const int32_t given = claims_job(w) == job && (w & ARRIVED) ? take_given_up(job) : -1;
+      if (given >= 0) {
+        draw_claimed_band(given, false);
+        continue;
+      }
+    }
+    const int32_t b = claim_band(job, stop_at_arrival, layered);
+    if (b < 0) return;
     draw_claimed_band(b, layered, stop_at_arrival);
+  }
 }
 
 void band_helper() {
@@ -282,7 +300,7 @@ bool geometry_done() {
 void wait_for_bands(uint64_t claims) {
   const int32_t claimed = std::min(claims_next(claims), claims_count(claims));
   for (int spins = 0; bands_finished.load(std::memory_order_acquire) < claimed;) {
-    if (take_given_up() >= 0) bands_finished.fetch_add(1, std::memory_order_relaxed);
+    if (take_given_up(claims_job(claims)) >= 0) bands_finished.fetch_add(1, std::memory_order_relaxed);
     spin_wait(spins);
   }
 }
@@ -402,8 +420,8 @@ bool draw_faces_ahead(Object3D& object) {
   const uint32_t job = job_number;
   const BandTriangle* list = triangles[job_list];
   const int32_t n = copies[job_copy].draw_count;
-  // Arrived: the helper gives up the band it is drawing (drawn below), and bands from now on go
-  // straight into the target. Bands that never opened (the helper was late) are drawn here instead.
+  // Arrived: the helper gives up the band it is drawing (drawn with the bands left), and bands
+  // from now on go straight into the target. Bands that never opened (the helper was late) are drawn here instead.
   uint64_t w = band_claims.load(std::memory_order_acquire);
   while (claims_job(w) == job && claims_count(w) > 0 &&
          !band_claims.compare_exchange_weak(w, w | ARRIVED, std::memory_order_acq_rel, std::memory_order_acquire)) {
@@ -423,7 +441,7 @@ bool draw_faces_ahead(Object3D& object) {
   pool_for(raster_threads(n), [job](int32_t) { draw_bands(job, false); });
   const RowBands& bands = bands_job.bands;
   for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) {
-    const int32_t b = take_given_up();  // straight into the target, like the bands left
+    const int32_t b = take_given_up(job);  // straight into the target, like the bands left
     if (b >= 0) draw_claimed_band(b, false);
     else spin_wait(spins);
   }
