@@ -271,10 +271,10 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
     return 2;
   }
   hint_missing_data_at_end();
-  // With two threads or more, one works out the next frame's geometry ahead, with three or more
-  // another draws bands of the next frame's faces beside it; the others share the frame's
-  // batches with the flow.
-  const int ahead = std::clamp(v.threads - 1, 0, 2);
+  // With two threads or more, one works out the next frame's geometry ahead; with three another
+  // draws bands of the next frame's faces beside it, with four or more two do; the others share
+  // the frame's batches with the flow.
+  const int ahead = std::clamp(v.threads - 1, 0, 3);
   geometry_ahead_start(ahead);
   pool_start(v.threads - ahead);
   if (headless) flow();

@@ -72,11 +72,12 @@ bool job_taken = false;                 // a job is taken once
 // The next frame's faces drawn ahead. The flow can draw a frame's faces only once the scene is
 // done with the render target. So once the helper has the next frame's triangles and this
 // frame's faces are drawn (the edge tables the next frame starts from), it opens row bands of
-// them: it and the band helper (with three threads or more) draw bands, in order, into a layer
-// of their own until the flow comes to draw them. The helper then gives up the band it is on
-// (drawn with the bands left) and goes on to the next frame's geometry; the band helper, the flow and (for large frames) the pool draw the bands left
-// straight into the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to frame band by band as in one
-// pass, so the bytes are the same whoever draws which band.
+// them: it and the band helpers (one with three threads, two with four or more) draw bands, in
+// order, into a layer of their own until the flow comes to draw them. The helper then gives up
+// the band it is on (drawn with the bands left) and goes on to the next frame's geometry; the
+// band helpers, the flow and (for large frames) the pool draw the bands left straight into the
+// target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to
+// frame band by band as in one pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
 uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
 uint8_t layer_mask[EDGE_ROWS * raster_rows::FRAME_WIDTH];
@@ -102,7 +103,7 @@ std::atomic<uint64_t> band_claims{0};
 std::atomic<int32_t> bands_finished{0};
 std::atomic<uint32_t> drawn_job{0};     // the job whose frame's faces are drawn
 std::atomic<uint32_t> bands_opened{0};  // the band helper sleeps on it
-bool band_helper_started = false;
+int band_helpers_started = 0;
 int job_threads = 1;                    // pool_threads() at the hand-over
 Object3D* bands_for = nullptr;          // placed from the work ahead whose bands go on
 
@@ -250,9 +251,9 @@ void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_
   if (!band_claims.compare_exchange_strong(closed, closed | uint64_t(bands_job.bands.count) << CLAIM_BITS,
                                            std::memory_order_acq_rel))
     return;
-  if (band_helper_started) {
+  if (band_helpers_started > 0) {
     bands_opened.fetch_add(1, std::memory_order_release);
-    word_notify_one(bands_opened);
+    word_notify_all(bands_opened);
   }
   helper_job = job;
   draw_bands(job, true);
@@ -355,10 +356,7 @@ void geometry_ahead_start(int threads) {
       std::thread(helper).detach();
       helper_started = true;
     }
-    if (threads >= 2 && !band_helper_started) {
-      std::thread(band_helper).detach();
-      band_helper_started = true;
-    }
+    for (; band_helpers_started < threads - 1; ++band_helpers_started) std::thread(band_helper).detach();
   } catch (const std::exception&) {
     console_error("cannot start the threads for the geometry ahead");
     std::exit(2);

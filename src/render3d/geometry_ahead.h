@@ -12,8 +12,8 @@
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
 
-// With 1 or 2 threads, starts the helper thread (once), with 2 also the band helper, which
-// draws bands of the next frame's faces beside it; 0: no work ahead from now on.
+// With 1 to 3 threads, starts the helper thread (once), with 2 or 3 also one or two band
+// helpers, which draw bands of the next frame's faces beside it; 0: no work ahead from now on.
 void geometry_ahead_start(int threads);
 
 // place_object's first step: true when the work ahead was for this object and these inputs, and
