@@ -146,7 +146,8 @@ void work_ahead() {
   transform_and_project_at(copy, in.angle_x, in.angle_y, in.angle_z, in.centre_x, in.centre_y, in.distance);
   select_mapped_faces(copy);
   if (copy.draw_count > 0) sort_faces_alone(copy);
-  list_triangles(copy, triangles[job_list]);
+  // Band helpers read the list as much as the helper does.
+  list_triangles(copy, triangles[job_list], band_helpers_started > 0);
 }
 
 inline void spin_wait(int& spins) {
@@ -206,8 +207,9 @@ void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
 }
 
 // The bands a drawer claims of the job; none after its last claim fails. The helper
-// (stop_at_arrival) gives up its band once the flow arrives; the others draw a band given up
-// first once it has, as the flow then finishes the job only when that band is drawn.
+// (stop_at_arrival) gives up its band once the flow arrives if band helpers can draw it beside
+// the flow (alone, the flow would only wait less to draw more); the others draw a band given up
+// first, as the flow then finishes the job only when that band is drawn.
 void draw_bands(uint32_t job, bool stop_at_arrival) {
   bool layered = false;
   for (;;) {
@@ -221,7 +223,7 @@ void draw_bands(uint32_t job, bool stop_at_arrival) {
     }
     const int32_t b = claim_band(job, stop_at_arrival, layered);
     if (b < 0) return;
-    draw_claimed_band(b, layered, stop_at_arrival);
+    draw_claimed_band(b, layered, stop_at_arrival && band_helpers_started > 0);
   }
 }
 

@@ -144,8 +144,12 @@ void draw_faces(Object3D& object) {
   draw_bands(object, band_triangles, n, threads);
 }
 
-void list_triangles(const Object3D& object, BandTriangle* list) {
+void list_triangles(const Object3D& object, BandTriangle* list, bool streaming) {
   const int32_t n = object.draw_count;
+  if (!streaming) {
+    for (int32_t q = 0; q < n; ++q) list[q] = face_triangle(object, object.draw_list[n - 1 - q]);
+    return;
+  }
   for (int32_t q = 0; q < n; ++q) store_streaming(list[q], face_triangle(object, object.draw_list[n - 1 - q]));
   streaming_done();
 }

@@ -38,7 +38,9 @@ struct RowBands {
 
 // The triangles of the object's sorted faces in drawing order (farthest first), draw_count of
 // them, and draw_faces from such a list: the same pixels and edge tables as from the faces.
-void list_triangles(const Object3D& object, BandTriangle* list);
+// Streaming: written past this core's cache, for a list that other cores read (it then need not
+// fetch each line back from where it was read last before writing it).
+void list_triangles(const Object3D& object, BandTriangle* list, bool streaming);
 void draw_listed_faces(Object3D& object, const BandTriangle* list);
 
 // Splits rows 1 .. 199 into at most `wanted` bands of about equal work, estimated from the rows
