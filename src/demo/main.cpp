@@ -272,9 +272,9 @@ int run(const CommandLineValues& v, const CaptureOptions& capture) {
   }
   hint_missing_data_at_end();
   // With two threads or more, one works out the next frame's geometry ahead; with three another
-  // draws bands of the next frame's faces beside it, with four or more two do; the others share
-  // the frame's batches with the flow.
-  const int ahead = std::clamp(v.threads - 1, 0, 3);
+  // draws bands of the next frame's faces beside it, with four two do, with five or more a fourth
+  // takes part of its sort; the others share the frame's batches with the flow.
+  const int ahead = std::clamp(v.threads - 1, 0, 4);
   geometry_ahead_start(ahead);
   pool_start(v.threads - ahead);
   if (headless) flow();

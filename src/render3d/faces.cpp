@@ -107,18 +107,36 @@ struct Range {
 constexpr int SPLIT_DEPTH = 4;
 constexpr int32_t MIN_SPLIT = 256;  // smaller ranges are not split further
 constexpr int32_t MIN_PARALLEL_SORT = 1024;
-Range pending[1 << SPLIT_DEPTH];
-int pending_count = 0;
+// sort_faces_alone shares its sort with one more thread: two levels of partitions leave four
+// ranges.
+constexpr int32_t MIN_SHARED_SORT = 256;
+constexpr int SHARED_SORT_DEPTH = 2;
+struct Ranges {
+  Range range[1 << SPLIT_DEPTH];
+  int count = 0;
+};
+Ranges pending, pending_ahead;
 
-void split_range(int32_t lo, int32_t hi, int depth) {
+template <Keyed* keyed>
+void split_range(Ranges& ranges, int32_t lo, int32_t hi, int depth) {
   if (depth == 0 || hi - lo < MIN_SPLIT) {
-    pending[pending_count++] = {lo, hi};
+    ranges.range[ranges.count++] = {lo, hi};
     return;
   }
   int32_t i, j;
   partition<keyed>(lo, hi, i, j);
-  if (lo < j) split_range(lo, j, depth - 1);
-  if (i < hi) split_range(i, hi, depth - 1);
+  if (lo < j) split_range<keyed>(ranges, lo, j, depth - 1);
+  if (i < hi) split_range<keyed>(ranges, i, hi, depth - 1);
+}
+
+// The ranges of keyed[0 .. n-1] left after `depth` levels of partitions, largest first, so that
+// the last ones to finish are small.
+template <Keyed* keyed>
+void split_ranges(Ranges& ranges, int32_t n, int depth) {
+  ranges.count = 0;
+  split_range<keyed>(ranges, 0, n - 1, depth);
+  std::sort(ranges.range, ranges.range + ranges.count,
+            [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
 }
 
 }  // namespace
@@ -133,22 +151,24 @@ void sort_faces(Object3D& object) {
   if (!parallel) {
     sort_range<keyed>(0, n - 1);
   } else {
-    pending_count = 0;
     int depth = 1;
     while ((1 << depth) < 2 * threads && depth < SPLIT_DEPTH) ++depth;
-    split_range(0, n - 1, depth);
-    // Largest first, so that the last ones to finish are small.
-    std::sort(pending, pending + pending_count,
-              [](const Range& a, const Range& b) { return a.hi - a.lo > b.hi - b.lo; });
-    pool_for(pending_count, [](int32_t r) { sort_range<keyed>(pending[r].lo, pending[r].hi); });
+    split_ranges<keyed>(pending, n, depth);
+    pool_for(pending.count, [](int32_t r) { sort_range<keyed>(pending.range[r].lo, pending.range[r].hi); });
   }
   scatter_faces<keyed>(object);
 }
 
-void sort_faces_alone(Object3D& object) {
+void sort_faces_alone(Object3D& object, ShareRanges share) {
   const int32_t n = object.draw_count;
   if (n <= 1) return;
   gather_keys<keyed_ahead>(object);
-  sort_range<keyed_ahead>(0, n - 1);
+  if (n < MIN_SHARED_SORT) {
+    sort_range<keyed_ahead>(0, n - 1);
+  } else {
+    split_ranges<keyed_ahead>(pending_ahead, n, SHARED_SORT_DEPTH);
+    share(pending_ahead.count,
+          [](int32_t r) { sort_range<keyed_ahead>(pending_ahead.range[r].lo, pending_ahead.range[r].hi); });
+  }
   scatter_faces<keyed_ahead>(object);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <chrono>
 
 #include "base/console.h"
 #include "base/word_wait.h"
@@ -139,21 +140,97 @@ Inputs predict(const Inputs& before, const Inputs& last) {
           last.distance + (last.distance - before.distance)};
 }
 
+inline void spin_wait(int& spins) {
+  if (++spins < 256) AHEAD_PAUSE();
+  else std::this_thread::yield();
+}
+
+// The sort helper, with four threads or more, takes ranges of the helper's depth sort, the
+// largest part of the work ahead that splits without moving much between cores. It sleeps on
+// sort_wakes.
+std::atomic<uint32_t> sort_wakes{0};
+std::atomic<int> sort_helper_asleep{0};
+bool sort_helper_started = false;
+
+// A batch of numbered tasks the helper and the sort helper both claim. The claims word packs
+// the batch number, its task count and the next task, so a late claim of a finished batch takes
+// nothing; the helper changes the task only once every task of the batch is finished.
+using ShareTask = void (*)(int32_t);
+std::atomic<uint64_t> share_claims{0};
+std::atomic<ShareTask> share_task{nullptr};
+std::atomic<int32_t> shares_finished{0};
+uint32_t share_batch = 0;
+
+bool take_share() {
+  uint64_t w = share_claims.load(std::memory_order_acquire);
+  for (;;) {
+    const int32_t count = int32_t((w >> 16) & 0xFFFF), next = int32_t(w & 0xFFFF);
+    if (next >= count) return false;
+    const ShareTask task = share_task.load(std::memory_order_relaxed);
+    if (share_claims.compare_exchange_weak(w, w + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      task(next);
+      shares_finished.fetch_add(1, std::memory_order_release);
+      return true;
+    }
+  }
+}
+
+// Runs task(0 .. count-1) on the helper and, once it is awake, the sort helper.
+void share(int32_t count, ShareTask task) {
+  if (!sort_helper_started || count <= 1) {
+    for (int32_t k = 0; k < count; ++k) task(k);
+    return;
+  }
+  share_task.store(task, std::memory_order_relaxed);
+  shares_finished.store(0, std::memory_order_relaxed);
+  share_claims.store(uint64_t(++share_batch) << 32 | uint64_t(count) << 16, std::memory_order_release);
+  while (take_share()) {
+  }
+  for (int spins = 0; shares_finished.load(std::memory_order_acquire) < count;) spin_wait(spins);
+}
+
+// Wakes the sort helper ahead of the sort (a wake-up takes about as long as the selection), so
+// that it is up when the ranges come: a woken sort helper waits for them SORT_WAIT at most.
+// Objects of fewer faces seldom select enough of them to share the sort.
+constexpr int32_t SORT_HELP_FACES = 512;
+void wake_sort_helper() {
+  if (!sort_helper_started) return;
+  sort_wakes.fetch_add(1, std::memory_order_seq_cst);
+  if (sort_helper_asleep.load(std::memory_order_seq_cst)) word_notify_one(sort_wakes);
+}
+constexpr auto SORT_WAIT = std::chrono::microseconds(40);
+
+void sort_helper() {
+  for (;;) {
+    const uint32_t seen = sort_wakes.load(std::memory_order_seq_cst);
+    const auto until = std::chrono::steady_clock::now() + SORT_WAIT;
+    for (int spins = 0;; ++spins) {
+      if (take_share()) {
+        while (take_share()) {
+        }
+        break;
+      }
+      if (spins % 16 == 15 && std::chrono::steady_clock::now() > until) break;
+      AHEAD_PAUSE();
+    }
+    sort_helper_asleep.store(1, std::memory_order_seq_cst);
+    if (sort_wakes.load(std::memory_order_seq_cst) == seen) word_wait(sort_wakes, seen);
+    sort_helper_asleep.store(0, std::memory_order_seq_cst);
+  }
+}
+
 void work_ahead() {
   Object3D& copy = copies[job_copy];
   std::memcpy(copy.vertices, job_from, sizeof(Vertex3D) * size_t(copy.vertex_count));
   const Inputs& in = job_inputs;
   transform_and_project_at(copy, in.angle_x, in.angle_y, in.angle_z, in.centre_x, in.centre_y, in.distance);
+  if (copy.face_count >= SORT_HELP_FACES) wake_sort_helper();
   select_mapped_faces(copy);
-  if (copy.draw_count > 0) sort_faces_alone(copy);
+  if (copy.draw_count > 0) sort_faces_alone(copy, share);
   // Band helpers read the list as much as the helper does.
   list_triangles(copy, triangles[job_list], band_helpers_started > 0);
 }
 
-inline void spin_wait(int& spins) {
-  if (++spins < 256) AHEAD_PAUSE();
-  else std::this_thread::yield();
-}
 
 // A band of the job's to draw, or -1 once they are all claimed, the job is over or (for the
 // helper, which has the next geometry to work out) the flow has arrived; layered tells whether
@@ -358,7 +435,11 @@ void geometry_ahead_start(int threads) {
       std::thread(helper).detach();
       helper_started = true;
     }
-    for (; band_helpers_started < threads - 1; ++band_helpers_started) std::thread(band_helper).detach();
+    for (; band_helpers_started < std::min(threads - 1, 2); ++band_helpers_started) std::thread(band_helper).detach();
+    if (threads >= 4 && !sort_helper_started) {
+      std::thread(sort_helper).detach();
+      sort_helper_started = true;
+    }
   } catch (const std::exception&) {
     console_error("cannot start the threads for the geometry ahead");
     std::exit(2);

@@ -12,8 +12,9 @@
 #include "render3d/object3d.h"
 #include "render3d/raster_bands.h"
 
-// With 1 to 3 threads, starts the helper thread (once), with 2 or 3 also one or two band
-// helpers, which draw bands of the next frame's faces beside it; 0: no work ahead from now on.
+// With 1 to 4 threads, starts the helper thread (once), with 2 or more also one or two band
+// helpers, which draw bands of the next frame's faces beside it, with 4 also a sort helper,
+// which sorts part of its faces; 0: no work ahead from now on.
 void geometry_ahead_start(int threads);
 
 // place_object's first step: true when the work ahead was for this object and these inputs, and

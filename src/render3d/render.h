@@ -19,9 +19,11 @@ void select_faces(Object3D& object);
 // map_faces and select_faces in one pass over the faces, with the same results.
 void select_mapped_faces(Object3D& object);
 void sort_faces(Object3D& object);
-// sort_faces on the calling thread alone, with a scratch list of its own, so that it may run
-// beside the flow's sort (the same order: the ranges sort to one result in any split).
-void sort_faces_alone(Object3D& object);
+// sort_faces beside the flow's, with a scratch list of its own: the ranges left after the first
+// partitions are sorted by share(count, sort_range), which calls sort_range(0 .. count-1) on
+// any threads and returns when all have returned (the ranges sort to one result in any split).
+using ShareRanges = void (*)(int32_t count, void (*sort_range)(int32_t));
+void sort_faces_alone(Object3D& object, ShareRanges share);
 void draw_faces(Object3D& object);
 void fill_span(Object3D& object, int32_t xa, int32_t xb, int32_t row, int32_t ua, int32_t va,
                int32_t ub, int32_t vb);

@@ -113,4 +113,24 @@ TEST(SortFaces, LargeInputEndsSorted) {
   for (bool s : seen) ASSERT_TRUE(s);
 }
 
+// The sort beside the flow's, with its ranges sorted in any order (here last first), leaves
+// exactly the order of the one-pass sort, equal keys included.
+TEST(SortFaces, SharedRangesGiveTheOnePassOrder) {
+  for (int32_t n : {2, 255, 256, 700, 3000}) {
+    TestObject one, shared;
+    uint32_t seed = uint32_t(n);
+    for (int32_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      one->draw_list[i] = shared->draw_list[i] = n - 1 - i;
+      one->depth_key[i] = shared->depth_key[i] = int32_t(seed >> 16) % 40;
+    }
+    one->draw_count = shared->draw_count = n;
+    sort_faces(*one);
+    sort_faces_alone(*shared, [](int32_t count, void (*sort_range)(int32_t)) {
+      for (int32_t r = count - 1; r >= 0; --r) sort_range(r);
+    });
+    EXPECT_EQ(list_of(*shared), list_of(*one)) << n;
+  }
+}
+
 }  // namespace

@@ -88,7 +88,7 @@ TEST(GeometryAhead, EveryFrameLeavesTheObjectAsWorkingItOutInPlace) {
   ahead.texture = other.texture = texture.data();
   other.render_target = other_target.data();
 
-  geometry_ahead_start(3);  // the helper and both band helpers
+  geometry_ahead_start(4);  // the helper, both band helpers and the sort helper
   const int64_t taken_before = placements_taken_ahead();
   for (size_t i = 0; i < frames.size(); ++i) {
     run_frame(*reference, frames[i]);
