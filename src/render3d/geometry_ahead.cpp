@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
-#include <chrono>
 
 #include "base/console.h"
 #include "base/word_wait.h"
@@ -145,7 +145,7 @@ inline void spin_wait(int& spins) {
   else std::this_thread::yield();
 }
 
-// The sort helper, with four threads or more, takes ranges of the helper's depth sort, the
+// The sort helper (geometry_ahead_start(4)) takes ranges of the helper's depth sort, the
 // largest part of the work ahead that splits without moving much between cores. It sleeps on
 // sort_wakes.
 std::atomic<uint32_t> sort_wakes{0};
@@ -502,7 +502,8 @@ bool draw_faces_ahead(Object3D& object) {
   const BandTriangle* list = triangles[job_list];
   const int32_t n = copies[job_copy].draw_count;
   // Arrived: the helper gives up the band it is drawing (drawn with the bands left), and bands
-  // from now on go straight into the target. Bands that never opened (the helper was late) are drawn here instead.
+  // from now on go straight into the target. Bands that never opened (the helper was late) are
+  // drawn here instead.
   uint64_t w = band_claims.load(std::memory_order_acquire);
   while (claims_job(w) == job && claims_count(w) > 0 &&
          !band_claims.compare_exchange_weak(w, w | ARRIVED, std::memory_order_acq_rel, std::memory_order_acquire)) {
@@ -510,7 +511,7 @@ bool draw_faces_ahead(Object3D& object) {
   const bool opened = claims_job(w) == job && claims_count(w) > 0;
   if (!opened) band_claims.store(0, std::memory_order_release);
   // The next frame's geometry goes ahead while this one's faces are drawn (the helper takes it
-  // once it has finished its band). It opens the next bands, writing the layer again, only once
+  // once it is out of its band). It opens the next bands, writing the layer again, only once
   // these faces are drawn (faces_drawn).
   state.store(IDLE, std::memory_order_relaxed);
   place_next_ahead(object);
