@@ -75,9 +75,9 @@ bool job_taken = false;                 // a job is taken once
 // frame's faces are drawn (the edge tables the next frame starts from), it opens row bands of
 // them: it and the band helpers (one with three threads, two with four or more) draw bands, in
 // order, into a layer of their own until the flow comes to draw them. The helper then gives up
-// the band it is on (drawn with the bands left) and goes on to the next frame's geometry; the
-// band helpers, the flow and (for large frames) the pool draw the bands left straight into the
-// target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to
+// the band it is on (another drawer goes on with it) and goes on to the next frame's geometry;
+// the band helpers, the flow and (for large frames) the pool draw the bands left straight into
+// the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to
 // frame band by band as in one pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
 uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
@@ -247,9 +247,10 @@ int32_t claim_band(uint32_t job, bool stop_at_arrival, bool& layered) {
   }
 }
 
-// The band the helper gave up when the flow arrived (or stopped the bands), with its job: the
-// helper does not finish a band that others can draw, as the geometry of the frame after waits
-// for it. The drawers after the flow's arrival take it like the bands left.
+// The band the helper gave up when the flow arrived (or stopped the bands), with its job and the
+// first triangle it did not draw (job << 32 | triangle << 16 | band): the helper does not finish
+// a band that others can go on with, as the geometry of the frame after waits for it. The
+// drawers after the flow's arrival go on with it in the layer, from that triangle.
 constexpr uint64_t NONE_GIVEN_UP = ~uint64_t{0};
 std::atomic<uint64_t> given_up{NONE_GIVEN_UP};
 uint32_t helper_job = 0;  // the job whose bands the helper draws
@@ -258,7 +259,7 @@ bool helper_stops() {
   return claims_job(w) != helper_job || (w & ARRIVED) != 0;
 }
 
-// The job's band given up, if any: -1 when there is none.
+// The job's band given up, if any (triangle << 16 | band): -1 when there is none.
 int32_t take_given_up(uint32_t job) {
   uint64_t g = given_up.load(std::memory_order_relaxed);
   if (g == NONE_GIVEN_UP || uint32_t(g >> 32) != job ||
@@ -267,13 +268,15 @@ int32_t take_given_up(uint32_t job) {
   return int32_t(uint32_t(g));
 }
 
-void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
+// A layered band starts at triangle 0 (from) or goes on from where the helper gave it up.
+void draw_claimed_band(int32_t b, bool layered, bool stoppable = false, int32_t from = 0) {
   const BandsJob& j = bands_job;
   const int32_t lo = j.bands.first_row[b], hi = j.bands.first_row[b + 1];
   if (layered) {
-    if (!draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi,
-                           stoppable ? helper_stops : nullptr)) {
-      given_up.store(uint64_t(helper_job) << 32 | uint32_t(b), std::memory_order_release);  // not finished
+    const int32_t next = draw_band_layered(*j.object, layer_rows, layer, layer_mask, j.list, j.triangles, lo, hi,
+                                           from, stoppable ? helper_stops : nullptr);
+    if (next < j.triangles) {  // not finished
+      given_up.store(uint64_t(helper_job) << 32 | uint32_t(next) << 16 | uint32_t(b), std::memory_order_release);
       return;
     }
     band_layered[b] = true;
@@ -283,10 +286,12 @@ void draw_claimed_band(int32_t b, bool layered, bool stoppable = false) {
   bands_finished.fetch_add(1, std::memory_order_release);
 }
 
+void go_on_with_given_up(int32_t given) { draw_claimed_band(given & 0xFFFF, true, false, given >> 16); }
+
 // The bands a drawer claims of the job; none after its last claim fails. The helper
-// (stop_at_arrival) gives up its band once the flow arrives if band helpers can draw it beside
-// the flow (alone, the flow would only wait less to draw more); the others draw a band given up
-// first, as the flow then finishes the job only when that band is drawn.
+// (stop_at_arrival) gives up its band once the flow arrives if band helpers can go on with it
+// beside the flow (alone, the flow would only wait less to draw more); the others go on with a
+// band given up first, as the flow then finishes the job only when that band is drawn.
 void draw_bands(uint32_t job, bool stop_at_arrival) {
   bool layered = false;
   for (;;) {
@@ -294,7 +299,7 @@ void draw_bands(uint32_t job, bool stop_at_arrival) {
       const uint64_t w = band_claims.load(std::memory_order_acquire);
       const int32_t given = claims_job(w) == job && (w & ARRIVED) ? take_given_up(job) : -1;
       if (given >= 0) {
-        draw_claimed_band(given, false);
+        go_on_with_given_up(given);
         continue;
       }
     }
@@ -501,7 +506,7 @@ bool draw_faces_ahead(Object3D& object) {
   const uint32_t job = job_number;
   const BandTriangle* list = triangles[job_list];
   const int32_t n = copies[job_copy].draw_count;
-  // Arrived: the helper gives up the band it is drawing (drawn with the bands left), and bands
+  // Arrived: the helper gives up the band it is drawing (gone on with by the others), and bands
   // from now on go straight into the target. Bands that never opened (the helper was late) are
   // drawn here instead.
   uint64_t w = band_claims.load(std::memory_order_acquire);
@@ -523,8 +528,8 @@ bool draw_faces_ahead(Object3D& object) {
   pool_for(raster_threads(n), [job](int32_t) { draw_bands(job, false); });
   const RowBands& bands = bands_job.bands;
   for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) {
-    const int32_t b = take_given_up(job);  // straight into the target, like the bands left
-    if (b >= 0) draw_claimed_band(b, false);
+    const int32_t given = take_given_up(job);
+    if (given >= 0) go_on_with_given_up(given);
     else spin_wait(spins);
   }
   for (int32_t b = 0; b < bands.count; ++b)

@@ -49,16 +49,18 @@ inline void streaming_done() {
 // Every this many triangles a layered band asks whether to stop.
 constexpr int32_t STOP_CHECK = 8;
 
+// Triangles from .. count-1 of the band; returns the first one not drawn (count once done).
 template <bool LAYER>
-bool draw_band_triangles(uint8_t* target, uint8_t* mask, const uint8_t* texture, EdgeRow* rows,
-                         const BandTriangle* list, int32_t count, int32_t lo, int32_t hi, bool (*stop)() = nullptr) {
-  for (int32_t q = 0; q < count; ++q) {
-    if (LAYER && stop && q % STOP_CHECK == STOP_CHECK - 1 && stop()) return false;
+int32_t draw_band_triangles(uint8_t* target, uint8_t* mask, const uint8_t* texture, EdgeRow* rows,
+                            const BandTriangle* list, int32_t count, int32_t lo, int32_t hi, int32_t from = 0,
+                            bool (*stop)() = nullptr) {
+  for (int32_t q = from; q < count; ++q) {
+    if (LAYER && stop && q % STOP_CHECK == STOP_CHECK - 1 && stop()) return q;
     const BandTriangle& t = list[q];
     if (t.bottom <= lo || t.top >= hi) continue;
     draw_triangle_rows(target, LAYER ? mask : nullptr, texture, rows, t, lo, hi);
   }
-  return true;
+  return count;
 }
 
 }  // namespace
@@ -72,11 +74,14 @@ void draw_band(Object3D& object, const BandTriangle* list, int32_t count, int32_
   store_rows(object, rows, lo, hi);
 }
 
-bool draw_band_layered(const Object3D& object, EdgeRow* rows, uint8_t* layer, uint8_t* mask,
-                       const BandTriangle* list, int32_t count, int32_t lo, int32_t hi, bool (*stop)()) {
-  std::memset(mask + lo * FRAME_WIDTH, 0, size_t(hi - lo) * FRAME_WIDTH);
-  load_rows(object, rows, lo, hi);
-  return draw_band_triangles<true>(layer, mask, object.texture, rows, list, count, lo, hi, stop);
+int32_t draw_band_layered(const Object3D& object, EdgeRow* rows, uint8_t* layer, uint8_t* mask,
+                          const BandTriangle* list, int32_t count, int32_t lo, int32_t hi, int32_t from,
+                          bool (*stop)()) {
+  if (from == 0) {
+    std::memset(mask + lo * FRAME_WIDTH, 0, size_t(hi - lo) * FRAME_WIDTH);
+    load_rows(object, rows, lo, hi);
+  }
+  return draw_band_triangles<true>(layer, mask, object.texture, rows, list, count, lo, hi, from, stop);
 }
 
 void lay_band(Object3D& object, const EdgeRow* rows, const uint8_t* layer, const uint8_t* mask, int32_t lo,

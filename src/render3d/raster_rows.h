@@ -175,10 +175,12 @@ inline BandTriangle band_triangle(int32_t xa, int32_t ya, int32_t xb, int32_t yb
 // edge tables are read from the object and left in rows. lay_band then puts the marked pixels
 // of those rows onto the render target and the rows into the object's tables: the same bytes
 // as draw_band, so a band may be drawn before the target is free to be written. With stop, it
-// gives up (false) once stop() says so, asked every few triangles; the object is untouched.
-bool draw_band_layered(const Object3D& object, raster_rows::EdgeRow* rows, uint8_t* layer, uint8_t* mask,
-                       const BandTriangle* list, int32_t count, int32_t lo, int32_t hi,
-                       bool (*stop)() = nullptr);
+// stops once stop() says so, asked every few triangles, and returns the first triangle not
+// drawn (count once the band is done); the object is untouched. Called again with that
+// triangle as from, on the same rows, layer and mask, it goes on where it stopped.
+int32_t draw_band_layered(const Object3D& object, raster_rows::EdgeRow* rows, uint8_t* layer, uint8_t* mask,
+                          const BandTriangle* list, int32_t count, int32_t lo, int32_t hi, int32_t from = 0,
+                          bool (*stop)() = nullptr);
 void lay_band(Object3D& object, const raster_rows::EdgeRow* rows, const uint8_t* layer, const uint8_t* mask,
               int32_t lo, int32_t hi);
 // draw_band itself: rows lo .. hi-1 of the listed triangles into the object.

@@ -242,7 +242,7 @@ TEST(DrawFaces, FarthestFirstAndOnlyFacesFullyInFront) {
 
 // A band drawn into a layer and laid onto the target gives draw_band's bytes and edge tables;
 // one told to stop gives up and leaves the object as it was.
-TEST(DrawBand, LayeredThenLaidIsDrawnInPlaceAndAStoppedOneTouchesNothing) {
+TEST(DrawBand, LayeredThenLaidIsDrawnInPlaceAndAStoppedOneGoesOnWhereItStopped) {
   auto prepared = [] {
     TestObject t = column_textured();
     for (int i = 0; i < 64000; i += 7) t.target[i] = uint8_t(i);  // what the scene left
@@ -271,17 +271,28 @@ TEST(DrawBand, LayeredThenLaidIsDrawnInPlaceAndAStoppedOneTouchesNothing) {
   std::vector<uint8_t> layer(64000, 0x5A), mask(64000, 0x11);
   EdgeRow rows[EDGE_ROWS];
   TestObject laid = prepared();
-  ASSERT_TRUE(draw_band_layered(*laid, rows, layer.data(), mask.data(), list.data(), n, lo, hi));
+  ASSERT_EQ(draw_band_layered(*laid, rows, layer.data(), mask.data(), list.data(), n, lo, hi), n);
   EXPECT_EQ(laid.target, prepared().target);  // nothing in place until laid
   lay_band(*laid, rows, layer.data(), mask.data(), lo, hi);
   EXPECT_EQ(laid.target, in_place.target);
   EXPECT_EQ(tables(*laid), tables(*in_place));
 
+  // Stopped at its first check it touches nothing of the object; gone on with from there (on
+  // the same rows, layer and mask), then laid, it is the band drawn in one go.
   TestObject stopped = prepared();
   const TestObject before = prepared();
-  EXPECT_FALSE(draw_band_layered(*stopped, rows, layer.data(), mask.data(), list.data(), n, lo, hi, [] { return true; }));
+  std::fill(layer.begin(), layer.end(), 0x5A);
+  std::fill(mask.begin(), mask.end(), 0x11);
+  const int32_t from = draw_band_layered(*stopped, rows, layer.data(), mask.data(), list.data(), n, lo, hi, 0,
+                                         [] { return true; });
+  ASSERT_GT(from, 0);
+  ASSERT_LT(from, n);
   EXPECT_EQ(stopped.target, before.target);
   EXPECT_EQ(tables(*stopped), tables(*before.object));
+  EXPECT_EQ(draw_band_layered(*stopped, rows, layer.data(), mask.data(), list.data(), n, lo, hi, from), n);
+  lay_band(*stopped, rows, layer.data(), mask.data(), lo, hi);
+  EXPECT_EQ(stopped.target, in_place.target);
+  EXPECT_EQ(tables(*stopped), tables(*in_place));
 }
 
 }  // namespace
