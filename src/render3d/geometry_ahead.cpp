@@ -76,8 +76,8 @@ bool job_taken = false;                 // a job is taken once
 // them: it and the band helpers (one with three threads, two with four or more) draw bands, in
 // order, into a layer of their own until the flow comes to draw them. The helper then gives up
 // the band it is on (another drawer goes on with it) and goes on to the next frame's geometry;
-// the band helpers, the flow and (for large frames) the pool draw the bands left straight into
-// the target, and the flow lays the layered ones onto it. Rows are drawn and carried from frame to
+// the band helpers and the flow draw the bands left straight into the target, and the flow
+// lays the layered ones onto it. Rows are drawn and carried from frame to
 // frame band by band as in one pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
 uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
@@ -505,7 +505,6 @@ bool draw_faces_ahead(Object3D& object) {
   bands_for = nullptr;
   const uint32_t job = job_number;
   const BandTriangle* list = triangles[job_list];
-  const int32_t n = copies[job_copy].draw_count;
   // Arrived: the helper gives up the band it is drawing (gone on with by the others), and bands
   // from now on go straight into the target. Bands that never opened (the helper was late) are
   // drawn here instead.
@@ -524,8 +523,9 @@ bool draw_faces_ahead(Object3D& object) {
     draw_listed_faces(object, list);
     return true;
   }
-  // With one thread the batch runs on the flow alone.
-  pool_for(raster_threads(n), [job](int32_t) { draw_bands(job, false); });
+  // The flow draws the bands left beside the band helpers, without the pool: waking its workers
+  // costs the flow more than they draw before the others are done.
+  draw_bands(job, false);
   const RowBands& bands = bands_job.bands;
   for (int spins = 0; bands_finished.load(std::memory_order_acquire) < bands.count;) {
     const int32_t given = take_given_up(job);
