@@ -292,6 +292,8 @@ std::vector<FrameLogLine> read_log(const std::string& path) {
   std::string error;
   EXPECT_TRUE(read_frame_log(path, log, error)) << error;
   std::filesystem::remove(path);
+  std::error_code kept;  // the folder stays while another test's log is in it
+  std::filesystem::remove(std::filesystem::path(path).parent_path(), kept);
   // The first half second: the flow starts up.
   if (log.size() > 30) log.erase(log.begin(), log.begin() + 30);
   return log;
