@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 
 #include "render3d/geometry_ahead.h"
@@ -74,6 +75,10 @@ TEST(GeometryAhead, EveryFrameLeavesTheObjectAsWorkingItOutInPlace) {
   random_mesh(*reference);
   Object3D& ahead = scene3d.objects[3];
   Object3D& other = scene3d.objects[2];
+  for (Object3D* o : {&ahead, &other}) {  // as fresh as the reference, however often the test runs
+    std::destroy_at(o);
+    std::construct_at(o);
+  }
   std::vector<uint8_t> target(64000), texture(65536), other_target(64000);
   std::mt19937 rng(9);
   for (uint8_t& t : texture) t = uint8_t(rng());
