@@ -77,8 +77,8 @@ bool job_taken = false;                 // a job is taken once
 // order, into a layer of their own until the flow comes to draw them. The helper then gives up
 // the band it is on (another drawer goes on with it) and goes on to the next frame's geometry;
 // the band helpers and the flow draw the bands left straight into the target, and the flow
-// lays the layered ones onto it. Rows are drawn and carried from frame to
-// frame band by band as in one pass, so the bytes are the same whoever draws which band.
+// lays the layered ones onto it. Rows are drawn and carried from frame to frame band by band as
+// in one pass, so the bytes are the same whoever draws which band.
 constexpr int32_t BANDS_AHEAD = 6;
 uint8_t layer[EDGE_ROWS * raster_rows::FRAME_WIDTH];
 uint8_t layer_mask[EDGE_ROWS * raster_rows::FRAME_WIDTH];
