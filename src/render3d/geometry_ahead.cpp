@@ -14,7 +14,6 @@
 #include "render3d/raster_bands.h"
 #include "render3d/raster_rows.h"
 #include "render3d/render.h"
-#include "render3d/thread_pool.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -105,7 +104,6 @@ std::atomic<int32_t> bands_finished{0};
 std::atomic<uint32_t> drawn_job{0};     // the job whose frame's faces are drawn
 std::atomic<uint32_t> bands_opened{0};  // the band helper sleeps on it
 int band_helpers_started = 0;
-int job_threads = 1;                    // pool_threads() at the hand-over
 Object3D* bands_for = nullptr;          // placed from the work ahead whose bands go on
 
 inline uint32_t claims_job(uint64_t w) { return uint32_t(w >> 32); }
@@ -231,7 +229,6 @@ void work_ahead() {
   list_triangles(copy, triangles[job_list], band_helpers_started > 0);
 }
 
-
 // A band of the job's to draw, or -1 once they are all claimed, the job is over or (for the
 // helper, which has the next geometry to work out) the flow has arrived; layered tells whether
 // it goes into the layer. While a claimed band is unfinished the flow neither moves on nor
@@ -320,7 +317,7 @@ void band_helper() {
 
 // The helper's part once the job's geometry is done: it waits for this frame's faces to be
 // drawn, opens the bands unless the flow has stopped them, and draws some until the flow comes.
-void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_t triangles, int32_t threads) {
+void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_t triangles) {
   for (int spins = 0; drawn_job.load(std::memory_order_acquire) != job;) {
     if (state.load(std::memory_order_acquire) != BANDS) return;  // stopped
     spin_wait(spins);
@@ -328,7 +325,9 @@ void open_bands(uint32_t job, Object3D& object, const BandTriangle* list, int32_
   bands_job.object = &object;
   bands_job.list = list;
   bands_job.triangles = triangles;
-  split_rows(list, triangles, std::max(BANDS_AHEAD, 2 * raster_threads(triangles, threads)), bands_job.bands);
+  // Its drawers: the flow, the helper and the band helpers (the pool never draws these bands).
+  const int32_t drawers = 2 + band_helpers_started;
+  split_rows(list, triangles, std::max(BANDS_AHEAD, 2 * raster_threads(triangles, drawers)), bands_job.bands);
   std::memset(band_layered, 0, sizeof band_layered);
   bands_finished.store(0, std::memory_order_relaxed);
   uint64_t closed = uint64_t(job) << 32;
@@ -359,9 +358,9 @@ void helper() {
       const uint32_t job = job_number;
       Object3D& object = *job_object;
       const BandTriangle* list = triangles[job_list];
-      const int32_t count = copy.draw_count, threads = job_threads;
+      const int32_t count = copy.draw_count;
       state.store(BANDS, std::memory_order_release);
-      open_bands(job, object, list, count, threads);
+      open_bands(job, object, list, count);
       // The flow may have finished the bands and moved on: only BANDS becomes DONE.
       int drawing = BANDS;
       state.compare_exchange_strong(drawing, DONE, std::memory_order_acq_rel);
@@ -578,7 +577,6 @@ void place_next_ahead(Object3D& object) {
   job_list ^= 1;
   job_number = hand_overs.load(std::memory_order_relaxed) + 1;
   job_taken = false;
-  job_threads = pool_threads();
   state.store(HANDED, std::memory_order_release);
   hand_overs.fetch_add(1, std::memory_order_release);
   word_notify_one(hand_overs);
