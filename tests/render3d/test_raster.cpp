@@ -241,7 +241,7 @@ TEST(DrawFaces, FarthestFirstAndOnlyFacesFullyInFront) {
 }
 
 // A band drawn into a layer and laid onto the target gives draw_band's bytes and edge tables;
-// one told to stop gives up and leaves the object as it was.
+// one told to stop leaves the object as it was and, gone on with, gives the same bytes.
 TEST(DrawBand, LayeredThenLaidIsDrawnInPlaceAndAStoppedOneGoesOnWhereItStopped) {
   auto prepared = [] {
     TestObject t = column_textured();
